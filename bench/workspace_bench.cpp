@@ -1,0 +1,63 @@
+// Window-thread time from the open command to the last view filled, for a
+// pair of 10 km recordings, in the real main window (offscreen).
+//
+//   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench
+#include <QApplication>
+#include <QSettings>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/ui/analyse_ctrl_dlg.h"
+#include "app/panel_registry.h"
+#include "app/ribbon_ids.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/ribbon_bar.h"
+#include "app/user_messages.h"
+#include "synth/recording_synth.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "workspace-bench";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "runs");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((folder / "user").string()));
+    sundrel::app::setUserMessageSink([](const sundrel::app::UserMessage&) {});
+
+    sundrel::synth::RecordingPlan plan;
+    plan.lengthM = 10000;
+    plan.startTime = "20261210000000";
+    plan.left.corrugations = {{60.0, 0.05}, {250.0, 0.08}};
+    plan.right.corrugations = {{450.0, 0.07}};
+    const auto pair = sundrel::synth::writeRecordingPair(plan, (folder / "runs").string());
+
+    sundrel::app::PanelRegistry registry;
+    sundrel::app::PanelMessenger messenger(registry);
+    auto frame =
+        std::make_unique<sundrel::app::CMainFrame>(messenger, (folder / "config.ini").string());
+    frame->show();
+    for (int id : {sundrel::app::ID_THRESHOLD_30_100, sundrel::app::ID_THRESHOLD_100_300,
+                   sundrel::app::ID_THRESHOLD_300_1000, sundrel::app::ID_THRESHOLD_1000_3000}) {
+        frame->ribbon()->setText(id, "0.1");
+    }
+    auto* panel = dynamic_cast<sundrel::analysis::CAnalyseCtrlDlg*>(
+        registry.lookup(sundrel::app::PanelSlot::AnalysisControl));
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        panel->analyseFile(QString::fromStdString(pair.leftPath));
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+        QApplication::processEvents();
+    }
+    std::printf("open to last view filled, two 10 km recordings (%zu frames each): %.0f ms\n",
+                pair.frames, best);
+    frame.reset();
+    fs::remove_all(folder);
+    return 0;
+}
