@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,8 @@ constexpr const char* kUsage =
     "  --silence-at S:T      S seconds into a run, send nothing for T seconds\n"
     "  --burst-at S:N        S seconds into a run, N frames at once\n"
     "  --hangup-after S      S seconds into the first run the device disappears\n"
+    "  --hangup-after-bytes N  the first run ends after N bytes (a frame may be cut\n"
+    "                        short) and the device disappears a moment later\n"
     "  --tee PREFIX          copy every byte sent to PREFIX-left.bin and PREFIX-right.bin\n"
     "  --seconds S           stop after S seconds (run until SIGINT, SIGTERM or quit)\n"
     "Prints 'left DEVICE' and 'right DEVICE'. Commands on standard input:\n"
@@ -160,6 +163,12 @@ Settings parse(const std::vector<std::string>& args) {
             box.faults.burstFrames = count(frames, arg);
         } else if (arg == "--hangup-after") {
             box.faults.hangUpAfterS = number(value(), arg);
+        } else if (arg == "--hangup-after-bytes") {
+            const double bytes = number(value(), arg);
+            if (!(bytes >= 0) || bytes != std::floor(bytes)) {
+                throw OptionError(arg + " takes a whole number of bytes");
+            }
+            box.faults.hangUpAfterBytes = static_cast<std::uint64_t>(bytes);
         } else if (arg == "--tee") {
             settings.teePrefix = value();
         } else if (arg == "--seconds") {

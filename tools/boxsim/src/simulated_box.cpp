@@ -33,6 +33,10 @@ constexpr auto kChunk = std::chrono::milliseconds(2);
 // While no host has the port open the master reports a hang-up without end;
 // the box looks again this often instead of polling it.
 constexpr auto kNoHostPause = std::chrono::milliseconds(20);
+// After the last byte of a run cut short by hangUpAfterBytes, the host's
+// reader has this long to take it before the device goes (a pseudo-terminal
+// drops what the slave has not read when the master closes).
+constexpr auto kHangUpLinger = std::chrono::milliseconds(250);
 // Frames made ahead of the line; more fall due while the host is not reading.
 constexpr std::size_t kOutboxLimit = 64 * 1024;
 
@@ -345,6 +349,8 @@ void SimulatedBox::run() {
     Outbox out;
     std::optional<Run> run;
     std::optional<Clock::time_point> hangUpAt;
+    // Bytes the first run may still send when it is cut short by a byte count.
+    std::optional<std::uint64_t> byteBudget = options_.faults.hangUpAfterBytes;
     bool hostGone = false;
     std::array<std::uint8_t, 256> input{};
 
@@ -381,7 +387,7 @@ void SimulatedBox::run() {
             const auto event = run->nextEvent(now);
             wakeAt = wakeAt ? std::min(*wakeAt, event) : event;
         }
-        const bool sending = out.waiting() > 0 && !silent;
+        const bool sending = out.waiting() > 0 && !silent && (!byteBudget || *byteBudget > 0);
         std::array<pollfd, 2> fds = {
             pollfd{wakeFd_, POLLIN, 0},
             pollfd{masterFd_, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), 0}};
@@ -403,6 +409,9 @@ void SimulatedBox::run() {
                         pulsesPerFrame_ = command.pulsesPerFrame;
                         const auto started = Clock::now();
                         run.emplace(options_, command.pulsesPerFrame, started);
+                        if (!hangUpAt && byteBudget && *byteBudget == 0) {
+                            hangUpAt = started + kHangUpLinger;
+                        }
                         if (!hangUpAt && options_.faults.hangUpAfterS) {
                             hangUpAt = started + std::chrono::duration_cast<Clock::duration>(
                                                      Seconds(*options_.faults.hangUpAfterS));
@@ -424,7 +433,9 @@ void SimulatedBox::run() {
             continue;
         }
         if ((events & POLLOUT) != 0 && sending) {
-            const ssize_t n = ::write(masterFd_, out.next(), out.waiting());
+            const std::size_t allowed =
+                byteBudget ? std::min<std::uint64_t>(*byteBudget, out.waiting()) : out.waiting();
+            const ssize_t n = ::write(masterFd_, out.next(), allowed);
             if (n > 0) {
                 const auto count = static_cast<std::size_t>(n);
                 if (teeFd_ >= 0) {
@@ -442,6 +453,12 @@ void SimulatedBox::run() {
                 }
                 bytesSent_ += count;
                 framesSent_ += out.markWritten(count);
+                if (byteBudget) {
+                    *byteBudget -= count;
+                    if (*byteBudget == 0 && !hangUpAt) {
+                        hangUpAt = Clock::now() + kHangUpLinger;
+                    }
+                }
             }
         }
     }

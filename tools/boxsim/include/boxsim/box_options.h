@@ -31,6 +31,10 @@ struct BoxFaults {
     std::optional<double> burstAtS;      // then the next frames come at once, ...
     std::size_t burstFrames = 0;         // ... this many, faster than the line rate
     std::optional<double> hangUpAfterS;  // into the first run the box is unplugged, >= 0
+    // The first run ends after this many bytes (a frame may be cut short):
+    // the box sends nothing more and is unplugged a moment later, once the
+    // host has had time to take every byte it was sent.
+    std::optional<std::uint64_t> hangUpAfterBytes;
 };
 
 // The stray bytes a box sends between frames: a lone sync byte among bytes
