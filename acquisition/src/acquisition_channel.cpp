@@ -48,6 +48,7 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
         return StatusCode::Success;  // one run at a time
     }
     record_ = record;
+    rail_ = record_.line.side;
     if (devicePath.empty() || port_.open(devicePath) != 0) {
         return StatusCode::PortNotOpened;
     }
@@ -66,9 +67,10 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
     deliveredBytes_.store(0);
     side_.store(record_.line.side);
 
+    // Created, never truncated: a file of an earlier run is never overwritten.
     const std::string path = headerFilePath(record_);
-    if (writer_.open(path, "wb+") != StatusCode::Success) {
-        host_.reportFault(statusText(StatusCode::OpenFileError));
+    if (writer_.create(path) != StatusCode::Success) {
+        report(ChannelFault::Kind::OpenFile);
         return fail(StatusCode::SetPortError);
     }
     const auto abandonFile = [&] {
@@ -77,15 +79,7 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
     };
     if (writer_.writeBlock(&record_, sizeof record_) != StatusCode::Success) {
         abandonFile();
-        host_.reportFault(statusText(StatusCode::WriteFileError));
-        return fail(StatusCode::SetPortError);
-    }
-    workerDone_.store(false);
-    try {
-        worker_ = std::thread(&AcquisitionChannel::workerLoop, this);
-    } catch (const std::system_error&) {
-        workerDone_.store(true);
-        abandonFile();
+        report(ChannelFault::Kind::WriteFile);
         return fail(StatusCode::SetPortError);
     }
     port_.flush(2);
@@ -104,16 +98,28 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
             },
             batch);
     }
+    // The command goes out before the worker starts: the port queues what the
+    // box answers meanwhile, and a failed start has no worker to wait for, so
+    // it never serves another channel's deliveries while it fails.
     const BoxCommand command = startCommand(record_.line.nCollectionCommand);
     if (port_.write(command.data(), command.size()) != static_cast<int>(command.size())) {
-        stopRequested_.store(true);
-        host_.waitDelivering([this] { return workerDone_.load(); });
-        worker_.join();
+        abandonFile();
+        return fail(StatusCode::SetPortError);
+    }
+    workerDone_.store(false);
+    try {
+        worker_ = std::thread(&AcquisitionChannel::workerLoop, this);
+    } catch (const std::system_error&) {
+        workerDone_.store(true);
         abandonFile();
         return fail(StatusCode::SetPortError);
     }
     running_ = true;
     return StatusCode::Success;
+}
+
+void AcquisitionChannel::report(ChannelFault::Kind kind) {
+    host_.reportFault({kind, rail_, writer_.path()});
 }
 
 void AcquisitionChannel::appendToFile(const std::uint8_t* bytes, std::size_t count) {
@@ -125,7 +131,7 @@ void AcquisitionChannel::appendToFile(const std::uint8_t* bytes, std::size_t cou
         return;
     }
     if (!writeFailed_.exchange(true)) {
-        host_.reportFault(statusText(StatusCode::WriteFileError));
+        report(ChannelFault::Kind::WriteFile);
     }
 }
 
@@ -151,9 +157,12 @@ void AcquisitionChannel::workerLoop() {
             break;
         }
         const int waiting = port_.inputQueueCount();
-        if (waiting < 0) {
+        if (waiting < 0 || port_.deviceLost()) {
+            // Whatever is still queued arrived before the box went: it goes
+            // into the file, a partial frame included.
+            collected = takeQueued(buffer, collected);
             deviceLost_.store(true);
-            host_.reportFault("connect error");
+            report(ChannelFault::Kind::DeviceLost);
             break;
         }
         if (waiting >= static_cast<int>(frames::kFrameSize) && collected < buffer.size()) {
@@ -199,6 +208,21 @@ void AcquisitionChannel::workerLoop() {
     // What was collected but not yet a batch still belongs in the file.
     appendToFile(buffer.data(), collected);
     workerDone_.store(true);
+}
+
+std::size_t AcquisitionChannel::takeQueued(std::vector<std::uint8_t>& buffer,
+                                           std::size_t collected) {
+    for (;;) {
+        if (collected == buffer.size()) {
+            appendToFile(buffer.data(), collected);
+            collected = 0;
+        }
+        const int read = port_.read(buffer.data() + collected, buffer.size() - collected);
+        if (read <= 0) {
+            return collected;
+        }
+        collected += static_cast<std::size_t>(read);
+    }
 }
 
 void AcquisitionChannel::pause() {
@@ -255,7 +279,7 @@ StatusCode AcquisitionChannel::stopChannel(double endPosition) {
         if (writer_.writeBlock(&record_, sizeof record_) != StatusCode::Success ||
             !writer_.sync()) {
             if (!writeFailed_.exchange(true)) {
-                host_.reportFault(statusText(StatusCode::WriteFileError));
+                report(ChannelFault::Kind::WriteFile);
             }
         }
         writer_.close();

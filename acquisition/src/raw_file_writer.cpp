@@ -1,5 +1,6 @@
 #include "acquisition/raw_file_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace sundrel::acquisition {
@@ -9,6 +10,22 @@ StatusCode RawFileWriter::open(const std::string& path, const char* mode) {
     path_ = path;
     stream_ = std::fopen(path.c_str(), mode);
     return stream_ ? StatusCode::Success : StatusCode::OpenFileError;
+}
+
+StatusCode RawFileWriter::create(const std::string& path) {
+    close();
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return StatusCode::OpenFileError;
+    }
+    stream_ = ::fdopen(fd, "wb+");
+    if (stream_ == nullptr) {
+        ::close(fd);
+        std::remove(path.c_str());
+        return StatusCode::OpenFileError;
+    }
+    return StatusCode::Success;
 }
 
 StatusCode RawFileWriter::writeBlock(const void* bytes, std::size_t count) {

@@ -51,9 +51,10 @@ public:
             std::this_thread::sleep_for(1ms);
         }
     }
-    void reportFault(std::string_view text) override {
+    void reportFault(const ChannelFault& fault) override {
         std::lock_guard lock(mutex_);
-        faults.emplace_back(text);
+        faults.emplace_back(fault.text());
+        faultRecords.push_back(fault);
     }
     void release() {
         {
@@ -75,6 +76,7 @@ public:
     std::vector<std::intptr_t> sides;
     std::vector<std::uintptr_t> progress;
     std::vector<std::string> faults;
+    std::vector<ChannelFault> faultRecords;
     bool holdDeliveries = false;
 
 private:
@@ -292,6 +294,51 @@ TEST_F(AcquisitionChannelTest, ADeviceThatVanishesIsReportedOnceAndTheFileComple
     EXPECT_GT(channel.dataByteCount(), 0u);
 }
 
+// A box unplugged with part of a frame queued: however few bytes wait, the
+// loss is reported at once, the worker ends and every byte that arrived is
+// in the file.
+TEST_F(AcquisitionChannelTest, ABoxLostWithAPartialFrameQueuedIsReportedAndItsBytesKept) {
+    for (const std::uint64_t partial : {1, 5, 11}) {
+        SCOPED_TRACE(partial);
+        const testing::ScratchFolder scratch;
+        auto options = boxOptions(RailSide::Left);
+        options.teePath = scratch.file("tee");
+        options.faults.hangUpAfterBytes = 100 * frames::kFrameSize + partial;
+        boxsim::SimulatedBox box(options);
+        RecordingHost host;
+        AcquisitionChannel channel(host);
+        RawFileHeader h = header(1);
+        setHeaderText(h.folder, scratch.path().string());
+        ASSERT_EQ(channel.startChannel(h, box.devicePath()), StatusCode::Success);
+        ASSERT_TRUE(waitFor([&] { return channel.deviceLost(); }, 10s))
+            << "the loss is reported with " << partial << " bytes queued";
+        EXPECT_TRUE(waitFor([&] { return !channel.isRecording(); }, 5s)) << "the worker ended";
+        ASSERT_EQ(host.faultRecords.size(), 1u);
+        EXPECT_EQ(host.faultRecords[0].kind, ChannelFault::Kind::DeviceLost);
+        EXPECT_EQ(host.faultRecords[0].side, 1);
+        EXPECT_EQ(host.faultRecords[0].filePath, scratch.file("run_left.raw"));
+        EXPECT_EQ(channel.dataByteCount(), 1200 + partial) << "the partial frame is kept";
+        channel.stopChannel(3);
+        const auto sent = contents(scratch.file("tee"));
+        ASSERT_EQ(sent.size(), 1200 + partial);
+        const auto file = contents(scratch.file("run_left.raw"));
+        ASSERT_EQ(file.size(), 2 * sizeof(RawFileHeader) + sent.size());
+        EXPECT_TRUE(std::equal(sent.begin(), sent.end(), file.begin() + sizeof(RawFileHeader)));
+    }
+}
+
+TEST_F(AcquisitionChannelTest, ARecordingOnTheDiskIsNeverOpenedAgain) {
+    boxsim::SimulatedBox box(boxOptions(RailSide::Left));
+    const std::string path = scratch_.file("run_left.raw");
+    std::ofstream(path) << "a night of work";
+    AcquisitionChannel channel(host_);
+    EXPECT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::SetPortError);
+    EXPECT_EQ(host_.faults, std::vector<std::string>{"open file error"});
+    EXPECT_EQ(host_.faultRecords[0].filePath, path);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a night of work");
+}
+
 TEST_F(AcquisitionChannelTest, AStartThatFailsLeavesNoFileAndNoWorker) {
     boxsim::SimulatedBox box(boxOptions(RailSide::Left));
     AcquisitionChannel first(host_);
@@ -319,7 +366,9 @@ TEST_F(AcquisitionChannelTest, AStartThatFailsLeavesNoFileAndNoWorker) {
     EXPECT_EQ(thirdHost.faults, std::vector<std::string>{"open file error"});
     EXPECT_FALSE(third.isRunning());
     AcquisitionChannel again(host_);
-    EXPECT_EQ(again.startChannel(header(1), box.devicePath()), StatusCode::Success)
+    RawFileHeader next = header(1);
+    setHeaderText(next.fileName, "next_left.raw");
+    EXPECT_EQ(again.startChannel(next, box.devicePath()), StatusCode::Success)
         << "the failed start released the port";
     again.stopChannel(0);
 }

@@ -11,6 +11,8 @@
 
 #include "core/panel.h"
 #include "core/panel_registry.h"
+#include "core/user_messages.h"
+#include "test_support/fake_panel_context.h"
 
 namespace sundrel::acquisition {
 namespace {
@@ -35,7 +37,8 @@ TEST(WindowChannelHost, BatchesReachTheViewDuringAStopAndProgressAsPosted) {
     RecordingPanel panel;
     registry.registerPanel(core::PanelSlot::RealTimeView, &view);
     registry.registerPanel(core::PanelSlot::MeasureControl, &panel);
-    WindowChannelHost host(messenger, nullptr);
+    sundrel::testing::RecordingStatus status;
+    WindowChannelHost host(messenger, nullptr, status);
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -54,6 +57,31 @@ TEST(WindowChannelHost, BatchesReachTheViewDuringAStopAndProgressAsPosted) {
     EXPECT_EQ(view.lparams, (std::vector<std::intptr_t>{2, 2, 2}));
     QCoreApplication::processEvents();
     EXPECT_EQ(panel.data, (std::vector<int>{1200, 2400, 3600}));
+}
+
+TEST(WindowChannelHost, AFaultNamesItsRailAndFileOnTheStatusBarBesideTheBox) {
+    core::PanelRegistry registry;
+    core::PanelMessenger messenger(registry);
+    sundrel::testing::RecordingStatus status;
+    std::vector<core::UserMessage> boxes;
+    core::setUserMessageSink([&](const core::UserMessage& m) { boxes.push_back(m); });
+    WindowChannelHost host(messenger, nullptr, status);
+    std::thread worker([&] {
+        host.reportFault({ChannelFault::Kind::DeviceLost, 2, "/data/x_right.raw"});
+        host.reportFault({ChannelFault::Kind::WriteFile, 1, "/data/x_left.raw"});
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    core::setUserMessageSink({});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "connect error");
+    EXPECT_EQ(boxes[0].caption, "error");
+    EXPECT_EQ(boxes[1].text, "write file error");
+    ASSERT_EQ(status.texts.size(), 2u);
+    EXPECT_TRUE(status.texts[0].startsWith(QString::fromUtf8("右侧")));
+    EXPECT_TRUE(status.texts[0].endsWith("/data/x_right.raw"));
+    EXPECT_TRUE(status.texts[1].startsWith(QString::fromUtf8("左侧")));
+    EXPECT_TRUE(status.texts[1].contains("write file error"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "acquisition/channel_host.h"
 #include "acquisition/raw_file_header.h"
@@ -45,11 +46,12 @@ public:
     AcquisitionChannel& operator=(const AcquisitionChannel&) = delete;
 
     // Opens `devicePath` for the record's port, configures it, creates the
-    // file folder + "/" + fileName with the record as its leading header,
-    // starts the worker and sends the start command. PortNotOpened when the
-    // port cannot be opened, SetPortError for any later failure (the file is
-    // then closed and removed, the worker ended and the port closed);
-    // OpenFileError is reported to the host before.
+    // file folder + "/" + fileName with the record as its leading header (a
+    // file that exists already is never opened, let alone truncated), sends
+    // the start command and starts the worker. PortNotOpened when the port
+    // cannot be opened, SetPortError for any later failure (a file it created
+    // is then removed and the port closed); a file that cannot be created is
+    // reported to the host before.
     StatusCode startChannel(const RawFileHeader& record, const std::string& devicePath);
 
     // Ends the run: waits for the worker, drains what still waits in the port
@@ -73,8 +75,10 @@ public:
     // Bytes handed to the real-time view since the start.
     std::uint32_t deliveredBytes() const { return deliveredBytes_.load(); }
     frames::RailSide side() const { return static_cast<frames::RailSide>(side_.load()); }
-    // True once the worker found the device gone.
+    // True once the worker found the device gone; it has then ended.
     bool deviceLost() const { return deviceLost_.load(); }
+    // True while a run's worker still reads the port.
+    bool isRecording() const { return running_ && !workerDone_.load(); }
     // True once a batch did not reach the file.
     bool writeFailed() const { return writeFailed_.load(); }
     // The record as started; dataByteCount, side and position are the
@@ -87,7 +91,11 @@ private:
     // Appends bytes to the file; counts only what reached it and reports the
     // first failure once.
     void appendToFile(const std::uint8_t* bytes, std::size_t count);
+    // Moves every queued byte into the buffer after `collected`, appending a
+    // full buffer to the file; returns what the buffer then holds.
+    std::size_t takeQueued(std::vector<std::uint8_t>& buffer, std::size_t collected);
     bool waitWhilePaused();
+    void report(ChannelFault::Kind kind);
 
     ChannelHost& host_;
     RawFileHeader record_{};
@@ -95,6 +103,7 @@ private:
     platform::SerialPort port_;
     std::thread worker_;
     bool running_ = false;  // window thread only
+    int rail_ = 1;          // the side the run was started for
 
     std::atomic<bool> stopRequested_{true};
     std::atomic<bool> pauseRequested_{false};

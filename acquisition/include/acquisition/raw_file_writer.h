@@ -17,9 +17,14 @@ public:
     RawFileWriter(const RawFileWriter&) = delete;
     RawFileWriter& operator=(const RawFileWriter&) = delete;
 
-    // Opens `path` with a stdio mode (the channel passes "wb+"). OpenFileError
-    // when it cannot be opened. An open writer closes its old stream first.
+    // Opens `path` with a stdio mode. OpenFileError when it cannot be opened.
+    // An open writer closes its old stream first.
     StatusCode open(const std::string& path, const char* mode);
+
+    // Creates `path` for reading and writing; OpenFileError when it exists
+    // already (nothing on the disk is touched then) or cannot be created.
+    // What the channels record into: a recording is never overwritten.
+    StatusCode create(const std::string& path);
 
     // Writes the bytes as one block and flushes them to the operating system.
     // WriteFileError when no file is open, or when the block did not reach the

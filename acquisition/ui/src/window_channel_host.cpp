@@ -26,14 +26,18 @@ void WindowChannelHost::waitDelivering(const std::function<bool()>& finished) {
     messenger_.waitDelivering(finished);
 }
 
-void WindowChannelHost::reportFault(std::string_view text) {
+void WindowChannelHost::reportFault(const ChannelFault& fault) {
     QPointer<QWidget> parent = dialogParent_;
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    core::StatusSink* status = &status_;
+    const QString text =
+        QString::fromUtf8(fault.text().data(), static_cast<qsizetype>(fault.text().size()));
+    const QString said = QString::fromStdString(fault.statusText());
     QMetaObject::invokeMethod(
         &messenger_,
-        [parent, shown] {
+        [parent, status, text, said] {
+            status->showStatus(said);
             core::showUserMessage(
-                parent.data(), {core::UserMessage::Kind::Warning, QStringLiteral("error"), shown});
+                parent.data(), {core::UserMessage::Kind::Warning, QStringLiteral("error"), text});
         },
         Qt::QueuedConnection);
 }
