@@ -1,6 +1,7 @@
 #include "acquisition/measurement_rules.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "frames/sensor_frame.h"
@@ -43,6 +44,58 @@ std::optional<double> measuredMetresPerFrame(double startM, double stopM,
         return std::nullopt;
     }
     return distance / frameCount;
+}
+
+EncoderRemeasurement remeasureMetresPerFrame(const RunSoundness& run, double startM, double stopM,
+                                             std::uint32_t leftDataByteCount,
+                                             double currentMetresPerFrame) {
+    using Verdict = EncoderRemeasurement::Verdict;
+    EncoderRemeasurement result;
+    result.current = currentMetresPerFrame;
+    const std::optional<double> measured = measuredMetresPerFrame(startM, stopM, leftDataByteCount);
+    if (!measured) {
+        return result;
+    }
+    result.measured = *measured;
+    if (run.deviceLost) {
+        result.verdict = Verdict::DeviceLost;
+    } else if (run.writeFailed) {
+        result.verdict = Verdict::WriteFailed;
+    } else if (currentMetresPerFrame > 0 && std::isfinite(currentMetresPerFrame) &&
+               !(std::abs(*measured - currentMetresPerFrame) <=
+                 kEncoderTolerance * currentMetresPerFrame)) {
+        result.verdict = Verdict::TooFar;
+    } else {
+        result.verdict = Verdict::Updated;
+    }
+    return result;
+}
+
+std::string keptEncoderText(const EncoderRemeasurement& remeasurement) {
+    using Verdict = EncoderRemeasurement::Verdict;
+    char text[256];
+    switch (remeasurement.verdict) {
+        case Verdict::Updated:
+        case Verdict::TooShort:
+            return {};
+        case Verdict::DeviceLost:
+            std::snprintf(text, sizeof text,
+                          "每帧距离仍为%.6f m：本次采集中采集盒连接中断，不据此重新标定。",
+                          remeasurement.current);
+            break;
+        case Verdict::WriteFailed:
+            std::snprintf(text, sizeof text,
+                          "每帧距离仍为%.6f m：本次采集有数据未能写入文件，不据此重新标定。",
+                          remeasurement.current);
+            break;
+        case Verdict::TooFar:
+            std::snprintf(text, sizeof text,
+                          "每帧距离仍为%.6f m：按公里标测得%.6f m，相差超过10%%，"
+                          "请核对结束公里标。",
+                          remeasurement.current, remeasurement.measured);
+            break;
+    }
+    return text;
 }
 
 }  // namespace sundrel::acquisition

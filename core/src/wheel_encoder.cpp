@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "acquisition/raw_file_header.h"
 #include "core/profile_helpers.h"
 
 namespace sundrel::core {
@@ -28,6 +29,13 @@ WheelEncoderSetting checkWheelAndEncoder(const std::string& wheelText,
     const double circumference = diameter * kPi;
     const auto perFrame = static_cast<std::int32_t>(
         std::trunc(static_cast<double>(pulses) / (circumference / kFrameTravelMm) + 0.5));
+    if (perFrame > acquisition::kMostPulsesPerFrame) {
+        // The box would trigger every perFrame mod 256 pulses while every
+        // distance assumed perFrame.
+        setting.verdict = WheelEncoderSetting::Verdict::TooManyPulses;
+        setting.pulsesPerFrame = perFrame;
+        return setting;
+    }
     setting.verdict = WheelEncoderSetting::Verdict::Accepted;
     setting.wheelDiameterMm = diameter;
     setting.pulsesPerTurn = pulses;

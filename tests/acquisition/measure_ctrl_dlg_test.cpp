@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,14 +124,18 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
     EXPECT_EQ(panel.pauseButton()->text(), QString::fromUtf8("暂停"));
     EXPECT_TRUE(panel.stopButton()->isEnabled());
 
-    ASSERT_TRUE(serveUntil([&] { return view_.bytes > 12000; }));
+    // 60 m and more at 0.1 m per frame.
+    fake_.settings.dEncoder = 0.1;
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 7200; }));
     panel.positionEdit()->setText("0+500");  // behind the start: rejected, the run goes on
     panel.stop();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, QString::fromUtf8("公里标输入错误！请重新输入..."));
     EXPECT_TRUE(panel.isRunning());
 
-    panel.positionEdit()->setText("1+100");
+    // The end position the frames so far reach; the stop adds a few more.
+    const double travelled = std::floor(panel.leftChannel().dataByteCount() / 12 * 0.1);
+    panel.positionEdit()->setText(QString("1+%1").arg(travelled));
     panel.stop();
     EXPECT_FALSE(panel.isRunning());
     // The view is told the run ended (a batch under way may still follow it).
@@ -138,9 +143,9 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
     EXPECT_EQ(fake_.status.texts.back(), QString::fromUtf8("结束采集！"));
     EXPECT_EQ(fake_.status.progress.back(), 100);
     EXPECT_TRUE(panel.startButton()->isEnabled());
-    // 100 m over the frames of the run: the distance per frame is measured.
+    // A sound run within 10 % of the value in force measures the distance per frame.
     const double frames = panel.leftChannel().record().dataByteCount / 12;
-    EXPECT_DOUBLE_EQ(double{fake_.settings.dEncoder}, 100.0 / frames);
+    EXPECT_DOUBLE_EQ(double{fake_.settings.dEncoder}, travelled / frames);
 
     const auto files = recordings();
     ASSERT_EQ(files.size(), 2u);
@@ -151,7 +156,7 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
         in.read(reinterpret_cast<char*>(&trailer), sizeof trailer);
         const double position = trailer.position;
         const double slope = trailer.leftEddy[1].slope;
-        EXPECT_EQ(position, 1100.0);
+        EXPECT_EQ(position, 1000 + travelled);
         EXPECT_EQ(slope, 0.0001) << "the calibration in force at the start";
         EXPECT_EQ(fs::file_size(file), 2 * sizeof trailer + trailer.dataByteCount);
     }
@@ -194,6 +199,64 @@ TEST_F(MeasureCtrlDlgTest, FailedStartsSayWhyAndTheLeftRailMayRecordAlone) {
     panel.stop();
     ASSERT_EQ(recordings().size(), 1u);
     EXPECT_NE(recordings()[0].string().find("_left.raw"), std::string::npos);
+}
+
+TEST_F(MeasureCtrlDlgTest, ASecondRunWithTheTypedNamesLeftOnTheRibbonIsRefused) {
+    CMeasureCtrlDlg panel(fake_.context);
+    fake_.ribbon.texts[core::ID_EDIT_FILE_NAME_LEFT] = "night_left.raw";
+    fake_.ribbon.texts[core::ID_EDIT_FILE_NAME_RIGHT] = "night_right.raw";
+    panel.start();
+    ASSERT_TRUE(serveUntil([&] { return view_.bytes > 2400; }));
+    panel.positionEdit()->setText("1+1");
+    panel.stop();
+    const auto size = fs::file_size(scratch_.file("night_left.raw"));
+
+    panel.start();
+    EXPECT_FALSE(panel.isRunning());
+    const QString path = QString::fromStdString(scratch_.file("night_left.raw"));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].text.contains(path)) << messages_[0].text.toStdString();
+    EXPECT_TRUE(fake_.status.texts.back().contains(path));
+    EXPECT_EQ(fs::file_size(scratch_.file("night_left.raw")), size) << "the first run is kept";
+    EXPECT_EQ(left_.counters().startCommands, 1u) << "nothing was sent to the box";
+
+    fake_.ribbon.texts[core::ID_EDIT_FILE_NAME_LEFT] = "both.raw";  // one file for two rails
+    fake_.ribbon.texts[core::ID_EDIT_FILE_NAME_RIGHT] = "both.raw";
+    panel.start();
+    EXPECT_FALSE(panel.isRunning());
+    EXPECT_FALSE(fs::exists(scratch_.file("both.raw")));
+    EXPECT_TRUE(messages_.back().text.contains(QString::fromStdString(scratch_.file("both.raw"))));
+}
+
+TEST_F(MeasureCtrlDlgTest, AMistypedEndPositionLeavesTheDistancePerFrameAndSaysWhy) {
+    CMeasureCtrlDlg panel(fake_.context);
+    fake_.settings.dEncoder = 0.1;
+    panel.start();
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 7200; }));
+    panel.positionEdit()->setText("12+000");  // for 1+060 or so
+    panel.stop();
+    EXPECT_FALSE(panel.isRunning());
+    EXPECT_EQ(double{fake_.settings.dEncoder}, 0.1);
+    EXPECT_TRUE(fake_.status.texts.back().startsWith(QString::fromUtf8("结束采集！")));
+    EXPECT_TRUE(fake_.status.texts.back().contains(QString::fromUtf8("请核对结束公里标")))
+        << fake_.status.texts.back().toStdString();
+}
+
+TEST_F(MeasureCtrlDlgTest, WithTheRightBoxAbsentNoLeftBatchReachesTheViewBeforeItIsCleared) {
+    // A warning box runs its own event loop while the left worker records.
+    core::setUserMessageSink([this](const core::UserMessage& m) {
+        messages_.push_back(m);
+        sundrel::testing::serveFor(300ms);
+    });
+    CMeasureCtrlDlg panel(fake_.context);
+    fake_.ribbon.texts[core::ID_COMBO_PORT_NO_RIGHT] = "COM9";
+    panel.start();
+    ASSERT_TRUE(panel.isRunning());
+    ASSERT_EQ(messages_.size(), 1u);
+    ASSERT_FALSE(view_.codes.empty());
+    EXPECT_EQ(view_.codes.front(), 5u) << "the view is cleared before the run's first batch";
+    panel.positionEdit()->setText("1+0");
+    panel.stop();
 }
 
 }  // namespace

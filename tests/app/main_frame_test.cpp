@@ -427,6 +427,8 @@ TEST_F(MainFrameTest, WheelAndEncoderAreCheckedThenApplied) {
         {"300.1", "2000", "车轮直径设置不合理！"},
         {"150", "999", "编码器的脉冲个数设置不合理！"},
         {"150", "10001", "编码器的脉冲个数设置不合理！"},
+        // 340 pulses per frame: the start command would carry 84.
+        {"150", "8000", "每帧脉冲数超过255，编码器的脉冲个数设置不合理！"},
     };
     for (const Case& c : rejected) {
         messages_.clear();

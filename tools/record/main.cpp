@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/acquisition_channel.h"
+#include "acquisition/measurement_run.h"
 #include "acquisition/port_devices.h"
 #include "acquisition/raw_file_naming.h"
 #include "acquisition/run_headers.h"
@@ -112,37 +112,31 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// The recorder's host: deliveries count the bytes per second; faults go to
-// standard error at once, once per kind and side.
+// The recorder's host: batches are in the files already and need no view;
+// faults go to standard error at once, naming the rail and its file.
 class RecorderHost : public acquisition::ChannelHost {
 public:
-    explicit RecorderHost(const char* side) : side_(side) {}
-
-    void deliverBatch(const PanelMessage& message, std::intptr_t) override {
-        frames_.fetch_add(message.count / 12);
-    }
+    void deliverBatch(const PanelMessage&, std::intptr_t) override {}
     void postProgress(const PanelMessage&) override {}
     void waitDelivering(const std::function<bool()>& finished) override {
         while (!finished()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    void reportFault(std::string_view text) override {
+    void reportFault(const acquisition::ChannelFault& fault) override {
         std::lock_guard lock(mutex_);
-        std::fprintf(stderr, "sundrel-record: %s side: %.*s\n", side_,
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "sundrel-record: %s side: %.*s (%s)\n",
+                     fault.side == 2 ? "right" : "left", static_cast<int>(fault.text().size()),
+                     fault.text().data(), fault.filePath.c_str());
         faulted_ = true;
     }
 
-    std::uint64_t takeFrames() { return frames_.exchange(0); }
     bool faulted() {
         std::lock_guard lock(mutex_);
         return faulted_;
     }
 
 private:
-    const char* side_;
-    std::atomic<std::uint64_t> frames_{0};
     std::mutex mutex_;
     bool faulted_ = false;
 };
@@ -214,22 +208,23 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    RecorderHost leftHost("left");
-    RecorderHost rightHost("right");
-    acquisition::AcquisitionChannel left(leftHost);
-    acquisition::AcquisitionChannel right(rightHost);
-    const StatusCode leftStarted =
-        left.startChannel(headers.left, acquisition::devicePathOf(leftText, options.config));
-    if (leftStarted != StatusCode::Success) {
-        std::fprintf(stderr, "sundrel-record: left side: %s\n",
-                     std::string(acquisition::statusText(leftStarted)).c_str());
+    RecorderHost host;
+    acquisition::MeasurementRun run(host);
+    const acquisition::MeasurementRun::StartOutcome started =
+        run.start(headers, acquisition::devicePathOf(leftText, options.config),
+                  acquisition::devicePathOf(rightText, options.config));
+    if (started.refusal) {
+        std::fprintf(stderr, "sundrel-record: %s\n", started.refusal->text().c_str());
         return 1;
     }
-    const StatusCode rightStarted =
-        right.startChannel(headers.right, acquisition::devicePathOf(rightText, options.config));
-    if (rightStarted != StatusCode::Success) {
+    if (!started.started()) {
+        std::fprintf(stderr, "sundrel-record: left side: %s\n",
+                     std::string(acquisition::statusText(started.left)).c_str());
+        return 1;
+    }
+    if (!run.rightStarted()) {
         std::fprintf(stderr, "sundrel-record: right side: %s (recording the left rail alone)\n",
-                     std::string(acquisition::statusText(rightStarted)).c_str());
+                     std::string(acquisition::statusText(started.right)).c_str());
     }
 
     const double metresPerFrame = settings.dEncoder;
@@ -237,7 +232,10 @@ int main(int argc, char** argv) {
     auto lastLine = begin;
     std::uint32_t leftBytes = 0;
     std::uint32_t rightBytes = 0;
-    while (!stopSignalled.load()) {
+    // Ends early when the left box is lost: the position follows its frames,
+    // and nobody is at a screen to decide whether the right rail alone is
+    // worth going on for.
+    while (!stopSignalled.load() && run.left().isRecording()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto now = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(now - begin).count();
@@ -246,14 +244,14 @@ int main(int argc, char** argv) {
         }
         const double sinceLine = std::chrono::duration<double>(now - lastLine).count();
         if (sinceLine >= 1.0) {
-            const std::uint32_t l = left.dataByteCount();
-            const std::uint32_t r = right.dataByteCount();
-            const double travelled = (l / 12) * metresPerFrame;
-            const double at =
-                setup.forward ? setup.positionM + travelled : setup.positionM - travelled;
-            std::printf("%s  left %u bytes %.0f frames/s  right %u bytes %.0f frames/s\n",
-                        kestova::positionText(kestova::truncatedInt(at)).c_str(), l,
-                        (l - leftBytes) / 12.0 / sinceLine, r, (r - rightBytes) / 12.0 / sinceLine);
+            const std::uint32_t l = run.left().dataByteCount();
+            const std::uint32_t r = run.right().dataByteCount();
+            constexpr double kFrame = frames::kFrameSize;
+            std::printf(
+                "%s  left %u bytes %.0f frames/s  right %u bytes %.0f frames/s\n",
+                kestova::positionText(kestova::truncatedInt(run.reachedPosition(metresPerFrame)))
+                    .c_str(),
+                l, (l - leftBytes) / kFrame / sinceLine, r, (r - rightBytes) / kFrame / sinceLine);
             std::fflush(stdout);
             leftBytes = l;
             rightBytes = r;
@@ -261,19 +259,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double frames = std::floor(left.dataByteCount() / 12.0);
-    const double endPosition = options.hasEndPosition
-                                   ? options.endPosition
-                                   : (setup.forward ? setup.positionM + frames * metresPerFrame
-                                                    : setup.positionM - frames * metresPerFrame);
-    const StatusCode leftStopped = left.stopChannel(endPosition);
-    const StatusCode rightStopped = right.stopChannel(endPosition);
-    std::printf("%s %u\n", left.filePath().c_str(), left.record().dataByteCount);
-    if (rightStarted == StatusCode::Success) {
-        std::printf("%s %u\n", right.filePath().c_str(), right.record().dataByteCount);
+    const double endPosition =
+        options.hasEndPosition ? options.endPosition : run.reachedPosition(metresPerFrame);
+    const acquisition::MeasurementRun::StopOutcome stopped = run.stop(endPosition, metresPerFrame);
+    std::printf("%s %u\n", run.left().filePath().c_str(), run.left().record().dataByteCount);
+    if (run.rightStarted()) {
+        std::printf("%s %u\n", run.right().filePath().c_str(), run.right().record().dataByteCount);
     }
-    const bool clean = rightStarted == StatusCode::Success && leftStopped == StatusCode::Success &&
-                       rightStopped == StatusCode::Success && !leftHost.faulted() &&
-                       !rightHost.faulted();
+    const bool clean = run.rightStarted() && stopped.left == StatusCode::Success &&
+                       stopped.right == StatusCode::Success && !host.faulted() &&
+                       !run.left().deviceLost() && !run.right().deviceLost();
     return clean ? 0 : 1;
 }

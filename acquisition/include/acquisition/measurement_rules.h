@@ -25,4 +25,36 @@ std::optional<double> stopPosition(const std::string& text, double startM, bool 
 std::optional<double> measuredMetresPerFrame(double startM, double stopM,
                                              std::uint32_t dataByteCount);
 
+// How a run ended, as far as the distance per frame is concerned.
+struct RunSoundness {
+    bool deviceLost = false;   // a box went away during the run
+    bool writeFailed = false;  // bytes of either rail did not reach its file
+};
+
+// Whether a stopped run may replace the distance per frame (dEncoder), and
+// why not. A sound run longer than 50 m updates it when the value it
+// measured lies within 10 % of the current one: a mistyped end position
+// (12+000 for 1+200) or a lost box must not spoil every later position.
+struct EncoderRemeasurement {
+    enum class Verdict {
+        Updated,      // `measured` becomes the distance per frame
+        TooShort,     // 50 m or less, or no frame: nothing measured, nothing said
+        DeviceLost,   // kept: a box went away
+        WriteFailed,  // kept: a file missed bytes
+        TooFar,       // kept: `measured` is more than 10 % off the current value
+    };
+    Verdict verdict = Verdict::TooShort;
+    double measured = 0;  // metres per frame, when something was measured
+    double current = 0;   // the value in force
+};
+inline constexpr double kEncoderTolerance = 0.10;
+
+EncoderRemeasurement remeasureMetresPerFrame(const RunSoundness& run, double startM, double stopM,
+                                             std::uint32_t leftDataByteCount,
+                                             double currentMetresPerFrame);
+
+// The status bar's word on a distance per frame that was kept for a reason
+// (UTF-8); empty when it was updated or nothing was measured.
+std::string keptEncoderText(const EncoderRemeasurement& remeasurement);
+
 }  // namespace sundrel::acquisition

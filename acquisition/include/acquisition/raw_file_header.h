@@ -9,6 +9,9 @@ namespace sundrel::acquisition {
 
 inline constexpr std::uint16_t kRawFileMagic = 0xABCD;  // bytes CD AB on disk
 inline constexpr std::size_t kTextFieldSize = 255;      // 254 GBK bytes + NUL
+// Encoder pulses per frame a box can be started with: the start command
+// carries them in one byte.
+inline constexpr std::int32_t kMostPulsesPerFrame = 255;
 
 // Serial line parameters of one side, as the serial link reads them.
 #pragma pack(push, 1)
@@ -18,7 +21,7 @@ struct LineParameters {
     char chParity;                    // 'O', 'E' or 'N'
     std::int32_t nDatabits;           // 5..8
     std::int32_t nStopbits;           // 1 or 2
-    std::int32_t nCollectionCommand;  // encoder pulses per frame
+    std::int32_t nCollectionCommand;  // encoder pulses per frame, 1..kMostPulsesPerFrame
     std::int32_t nDataBytesTrigger;   // worker batch size, bytes
     std::int32_t side;                // RailSide: 1 left, 2 right
 };

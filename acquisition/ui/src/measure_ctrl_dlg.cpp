@@ -46,9 +46,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 CMeasureCtrlDlg::CMeasureCtrlDlg(const core::PanelContext& context, QWidget* parent)
     : Panel(parent),
       context_(context),
-      host_(context.messenger, this),
-      left_(std::make_unique<AcquisitionChannel>(host_)),
-      right_(std::make_unique<AcquisitionChannel>(host_)) {
+      host_(context.messenger, this, context.status),
+      run_(std::make_unique<MeasurementRun>(host_)) {
     setObjectName("CMeasureCtrlDlg");
     start_ = new QPushButton(q("开始"), this);
     pause_ = new QPushButton(q("暂停"), this);
@@ -107,7 +106,7 @@ void CMeasureCtrlDlg::showIdle() {
 }
 
 void CMeasureCtrlDlg::start() {
-    if (active_) {
+    if (run_->isActive()) {
         return;  // one run at a time
     }
     const RunSetup setup = runSetupFromRibbon(context_.ribbon, context_.settings);
@@ -115,29 +114,27 @@ void CMeasureCtrlDlg::start() {
     core::copyEncoderAndCalibration(context_.settings, headers.left);
     core::copyEncoderAndCalibration(context_.settings, headers.right);
 
-    const StatusCode leftStarted =
-        left_->startChannel(headers.left, portDevicePath(setup.leftPort, context_.configPath));
-    if (leftStarted != StatusCode::Success) {
-        core::reportStatus(this, leftStarted);
+    const MeasurementRun::StartOutcome outcome =
+        run_->start(headers, portDevicePath(setup.leftPort, context_.configPath),
+                    portDevicePath(setup.rightPort, context_.configPath));
+    if (outcome.refusal) {
+        const QString text = QString::fromStdString(outcome.refusal->text());
+        context_.status.showStatus(text);
+        core::showProgramMessage(this, text);
         return;
     }
-    left_->setReportProgress(true);
-    const StatusCode rightStarted =
-        right_->startChannel(headers.right, portDevicePath(setup.rightPort, context_.configPath));
-    if (rightStarted != StatusCode::Success) {
-        core::reportStatus(this, rightStarted);  // the left rail records alone
+    if (!outcome.started()) {
+        core::reportStatus(this, outcome.left);
+        return;
     }
-    right_->setReportProgress(false);
-    active_ = true;
-    paused_ = false;
-    startPositionM_ = setup.positionM;
-    forward_ = setup.forward;
     start_->setEnabled(false);
     stop_->setEnabled(true);
     pause_->setEnabled(true);
     pause_->setText(q("暂停"));
     position_->setText(q(kStartPositionText));
 
+    // Nothing above lets a batch through: the view is cleared before the
+    // first batch of the run reaches it.
     const core::PanelMessage clear{static_cast<std::uintptr_t>(PanelCode::Clear), 0, 0, 0};
     context_.messenger.send(PanelSlot::RealTimeView, clear);
     writeBackSettings(headers.left, headers.right);
@@ -148,6 +145,10 @@ void CMeasureCtrlDlg::start() {
                      fieldText(headers.left.fileName, sizeof headers.left.fileName)),
                  QString::fromStdString(
                      fieldText(headers.right.fileName, sizeof headers.right.fileName))));
+    if (outcome.right != StatusCode::Success) {
+        // After the clearing: the box's own event loop lets left batches through.
+        core::reportStatus(this, outcome.right);  // the left rail records alone
+    }
 }
 
 void CMeasureCtrlDlg::writeBackSettings(const RawFileHeader& left, const RawFileHeader& right) {
@@ -169,55 +170,56 @@ void CMeasureCtrlDlg::writeBackSettings(const RawFileHeader& left, const RawFile
 }
 
 void CMeasureCtrlDlg::showPosition(std::uint32_t deliveredBytes) {
-    if (!active_) {
+    if (!run_->isActive()) {
         return;  // a late progress of a run already stopped
     }
     position_->setText(QString::fromStdString(runningPositionText(
-        deliveredBytes, context_.settings.dEncoder, startPositionM_, forward_)));
+        deliveredBytes, context_.settings.dEncoder, run_->startPosition(), run_->forward())));
 }
 
 void CMeasureCtrlDlg::pauseOrContinue() {
-    if (!active_) {
+    if (!run_->isActive()) {
         return;
     }
-    if (!paused_) {
-        left_->pause();
-        right_->pause();
+    if (!run_->isPaused()) {
+        run_->pause();
         pause_->setText(q("继续"));
         stop_->setEnabled(false);
-        paused_ = true;
     } else {
-        left_->resume();
-        right_->resume();
+        run_->resume();
         pause_->setText(q("暂停"));
         stop_->setEnabled(true);
-        paused_ = false;
     }
 }
 
 void CMeasureCtrlDlg::stop() {
-    if (!active_) {
+    if (!run_->isActive()) {
         return;  // nothing runs: nothing to stop or write
     }
     const std::optional<double> position =
-        stopPosition(position_->text().toStdString(), startPositionM_, forward_);
+        stopPosition(position_->text().toStdString(), run_->startPosition(), run_->forward());
     if (!position) {
         core::showProgramMessage(this, q("公里标输入错误！请重新输入..."));
         return;
     }
     const core::PanelMessage ended{static_cast<std::uintptr_t>(PanelCode::Stop), 0, 0, 0};
     context_.messenger.send(PanelSlot::RealTimeView, ended);
-    left_->stopChannel(*position);
-    right_->stopChannel(*position);
-    active_ = false;
-    paused_ = false;
+    const MeasurementRun::StopOutcome outcome = run_->stop(*position, context_.settings.dEncoder);
     showIdle();
-    context_.status.showStatus(q("结束采集！"));
+    const std::string kept = keptEncoderText(outcome.encoder);
+    context_.status.showStatus(q("结束采集！") + QString::fromStdString(kept));
     context_.status.showProgress(100);
-    if (const auto measured =
-            measuredMetresPerFrame(startPositionM_, *position, left_->record().dataByteCount)) {
-        context_.settings.dEncoder = *measured;
+    if (outcome.encoder.verdict == EncoderRemeasurement::Verdict::Updated) {
+        context_.settings.dEncoder = outcome.encoder.measured;
     }
+}
+
+bool CMeasureCtrlDlg::isRunning() const {
+    return run_->isActive();
+}
+
+bool CMeasureCtrlDlg::isPaused() const {
+    return run_->isPaused();
 }
 
 void CMeasureCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {

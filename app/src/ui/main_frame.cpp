@@ -260,6 +260,9 @@ void CMainFrame::checkWheelAndEncoder() {
         case WheelEncoderSetting::Verdict::BadEncoder:
             showProgramMessage(this, QString::fromUtf8(kBadEncoderText));
             return;
+        case WheelEncoderSetting::Verdict::TooManyPulses:
+            showProgramMessage(this, QString::fromUtf8(kTooManyPulsesText));
+            return;
         case WheelEncoderSetting::Verdict::Accepted:
             break;
     }

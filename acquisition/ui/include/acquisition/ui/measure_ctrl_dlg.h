@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "acquisition/acquisition_channel.h"
+#include "acquisition/measurement_run.h"
 #include "acquisition/run_headers.h"
 #include "acquisition/ui/window_channel_host.h"
 #include "core/panel.h"
@@ -28,14 +28,14 @@ public:
     void stop();
     void showPosition(std::uint32_t deliveredBytes);
 
-    bool isRunning() const { return active_; }
-    bool isPaused() const { return paused_; }
+    bool isRunning() const;
+    bool isPaused() const;
     QPushButton* startButton() const { return start_; }
     QPushButton* pauseButton() const { return pause_; }
     QPushButton* stopButton() const { return stop_; }
     QLineEdit* positionEdit() const { return position_; }
-    const AcquisitionChannel& leftChannel() const { return *left_; }
-    const AcquisitionChannel& rightChannel() const { return *right_; }
+    const AcquisitionChannel& leftChannel() const { return run_->left(); }
+    const AcquisitionChannel& rightChannel() const { return run_->right(); }
 
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
@@ -50,17 +50,12 @@ private:
     void showIdle();
 
     core::PanelContext context_;
-    WindowChannelHost host_;  // before the channels: they wait through it
-    std::unique_ptr<AcquisitionChannel> left_;
-    std::unique_ptr<AcquisitionChannel> right_;
+    WindowChannelHost host_;  // before the run: its channels wait through it
+    std::unique_ptr<MeasurementRun> run_;
     QPushButton* start_ = nullptr;
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;
     QLineEdit* position_ = nullptr;
-    bool active_ = false;  // a run was started and not yet stopped
-    bool paused_ = false;
-    double startPositionM_ = 0;
-    bool forward_ = true;
 };
 
 }  // namespace sundrel::acquisition
