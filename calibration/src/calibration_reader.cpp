@@ -7,6 +7,10 @@ namespace sundrel::calibration {
 std::optional<frames::SensorWords> CalibrationReader::add(const std::uint8_t* bytes,
                                                           std::size_t count,
                                                           frames::RailSide side) {
+    if (!awaiting_) {
+        queue_.clear();
+        return std::nullopt;
+    }
     queue_.append(bytes, count);
     if (frames::detectSide(queue_.data(), queue_.size()) != side) {
         queue_.clear();
@@ -18,6 +22,7 @@ std::optional<frames::SensorWords> CalibrationReader::add(const std::uint8_t* by
     if (accepted != 1) {
         return std::nullopt;
     }
+    awaiting_ = false;
     return last;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -72,10 +73,45 @@ std::int32_t leadingInt(const std::string& text) {
 }
 
 double leadingDouble(const std::string& text) {
-    // strtod's reading of the leading number, in the "C" locale whatever the
-    // user's locale says about decimal points.
+    // Only the decimal form: sign, digits, point, fraction, exponent. strtod
+    // alone would also take "nan", "inf" and hexadecimal numbers.
+    const std::string_view rest = skipSpace(text);
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < rest.size() && rest[at] >= '0' && rest[at] <= '9') {
+            ++at;
+        }
+        return at - from;
+    };
+    if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) {
+        ++at;
+    }
+    std::size_t mantissa = digits();
+    if (at < rest.size() && rest[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return 0;
+    }
+    std::size_t end = at;
+    if (at < rest.size() && (rest[at] == 'e' || rest[at] == 'E')) {
+        ++at;
+        if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) {
+            ++at;
+        }
+        if (digits() > 0) {
+            end = at;
+        }
+    }
+    // strtod reads the part found, in the "C" locale whatever the user's
+    // locale says about decimal points; the part's end stops it from
+    // reading a hexadecimal number ("0x1A" is 0).
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(text.c_str(), nullptr, cLocale);
+    const std::string number(rest.substr(0, end));
+    const double value = strtod_l(number.c_str(), nullptr, cLocale);
+    return std::isfinite(value) ? value : 0;
 }
 
 std::string formatSixDecimals(double value) {

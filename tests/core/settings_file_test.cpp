@@ -241,9 +241,20 @@ TEST(ProfileHelpers, NumbersTakeTheirLeadingPart) {
                             IntCase{"99999999999", std::numeric_limits<std::int32_t>::max()}}) {
         EXPECT_EQ(leadingInt(c.text), c.value) << c.text;
     }
-    EXPECT_EQ(leadingDouble("0.125mm"), 0.125);
-    EXPECT_EQ(leadingDouble("x1"), 0.0);
-    EXPECT_EQ(leadingDouble(" -2.5e-3"), -0.0025);
+    struct DoubleCase {
+        const char* text;
+        double value;
+    };
+    // Only the decimal form is a number: a NaN or infinite distance must
+    // never reach a calibration fit or a setting.
+    for (const DoubleCase c :
+         {DoubleCase{"0.125mm", 0.125}, DoubleCase{"x1", 0}, DoubleCase{" -2.5e-3", -0.0025},
+          DoubleCase{".5", 0.5}, DoubleCase{"5.", 5}, DoubleCase{"2e", 2}, DoubleCase{"2e+x", 2},
+          DoubleCase{"-", 0}, DoubleCase{".", 0}, DoubleCase{"nan", 0}, DoubleCase{"NAN(1)", 0},
+          DoubleCase{"inf", 0}, DoubleCase{"-Infinity", 0}, DoubleCase{"0x1A", 0},
+          DoubleCase{"0x1p3", 0}, DoubleCase{"1e999", 0}}) {
+        EXPECT_EQ(leadingDouble(c.text), c.value) << c.text;
+    }
     EXPECT_EQ(formatSixDecimals(0.1234566), "0.123457");
     EXPECT_EQ(formatSixDecimals(-1.5), "-1.500000");
 }

@@ -2,11 +2,8 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
-#include <atomic>
-#include <thread>
 
 #include "acquisition/port_devices.h"
-#include "acquisition/serial_link.h"
 #include "acquisition/ui/ribbon_run_setup.h"
 #include "core/look_table.h"
 #include "core/panel_registry.h"
@@ -29,18 +26,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 }  // namespace
 
-// One box's port in calibration mode. The port number travels with every
-// delivery (code 8, lparam).
-struct CCalibrationCtrlDlg::Link {
-    platform::SerialPort port;
-    int portNumber = 0;
-};
-
 CCalibrationCtrlDlg::CCalibrationCtrlDlg(const core::PanelContext& context, QWidget* parent)
-    : Panel(parent),
-      context_(context),
-      left_(std::make_unique<Link>()),
-      right_(std::make_unique<Link>()) {
+    : Panel(parent), context_(context) {
     setObjectName("CCalibrationCtrlDlg");
     confirm_ = new QPushButton(q("确认"), this);
     remove_ = new QPushButton(q("移除"), this);
@@ -62,6 +49,13 @@ CCalibrationCtrlDlg::CCalibrationCtrlDlg(const core::PanelContext& context, QWid
 
 CCalibrationCtrlDlg::~CCalibrationCtrlDlg() {
     closeLinks();
+}
+
+void CCalibrationCtrlDlg::closeLinks() {
+    // The window thread keeps serving deliveries while the ports close.
+    links_.disconnect([this](const std::function<bool()>& finished) {
+        context_.messenger.waitDelivering(finished);
+    });
 }
 
 void CCalibrationCtrlDlg::applyBackgroundColour(std::uint32_t bgr) {
@@ -99,47 +93,32 @@ CCalibrationDlg* CCalibrationCtrlDlg::view() const {
         context_.messenger.registry().lookup(PanelSlot::CalibrationView));
 }
 
-bool CCalibrationCtrlDlg::openLink(Link& link, int port, bool reportAndStop) {
-    const acquisition::RunSetup setup =
-        acquisition::runSetupFromRibbon(context_.ribbon, context_.settings);
-    acquisition::LineParameters line{
-        port, setup.baud, setup.parity, setup.dataBits, setup.stopBits, 0, 0, 0};
-    link.portNumber = port;
-    const std::string device = acquisition::portDevicePath(port, context_.configPath);
-    if (device.empty() || link.port.open(device) != 0) {
-        core::reportStatus(this, StatusCode::PortNotOpened, q("error"));
-        return !reportAndStop;
-    }
-    Link* target = &link;
-    core::PanelMessenger* messenger = &context_.messenger;
-    const StatusCode configured =
-        acquisition::configureForCalibration(link.port, line, [target, messenger] {
-            acquisition::readCalibrationBytes(
-                target->port, [&](const std::uint8_t* bytes, std::size_t count) {
-                    const core::PanelMessage message{
-                        static_cast<std::uintptr_t>(PanelCode::CalibrationBytes),
-                        reinterpret_cast<std::uintptr_t>(bytes), 0, count};
-                    messenger->send(PanelSlot::CalibrationView, message,
-                                    reinterpret_cast<std::intptr_t>(&target->portNumber));
-                });
-        });
-    if (configured != StatusCode::Success) {
-        core::reportStatus(this, configured, q("error"));
-        return !reportAndStop;
-    }
-    return true;
-}
-
 void CCalibrationCtrlDlg::connectBoxes() {
     if (connected_) {
         return;
     }
     const acquisition::RunSetup setup =
         acquisition::runSetupFromRibbon(context_.ribbon, context_.settings);
-    if (!openLink(*left_, setup.leftPort, true)) {
+    const auto target = [&](int port) {
+        return LinkTarget{
+            acquisition::portDevicePath(port, context_.configPath),
+            {port, setup.baud, setup.parity, setup.dataBits, setup.stopBits, 0, 0, 0}};
+    };
+    core::PanelMessenger* messenger = &context_.messenger;
+    const CalibrationLinks::Outcome outcome = links_.connect(
+        target(setup.leftPort), target(setup.rightPort),
+        [messenger](int, const int* portNumber, const std::uint8_t* bytes, std::size_t count) {
+            const core::PanelMessage message{
+                static_cast<std::uintptr_t>(PanelCode::CalibrationBytes),
+                reinterpret_cast<std::uintptr_t>(bytes), 0, count};
+            messenger->send(PanelSlot::CalibrationView, message,
+                            reinterpret_cast<std::intptr_t>(portNumber));
+        });
+    core::reportStatus(this, outcome.left, q("error"));
+    if (!outcome.connected()) {
         return;
     }
-    openLink(*right_, setup.rightPort, false);  // the left side calibrates alone
+    core::reportStatus(this, outcome.right, q("error"));  // the left side calibrates alone
     showConnected(true);
 }
 
@@ -159,12 +138,10 @@ void CCalibrationCtrlDlg::confirm() {
         context_.messenger.send(PanelSlot::CalibrationView, clear);
     }
     previous_ = target;
-    for (Link* link : {left_.get(), right_.get()}) {
-        if (link->port.isOpen()) {
-            link->port.write(acquisition::kCalibrationRequest.data(),
-                             acquisition::kCalibrationRequest.size());
-        }
+    if (CCalibrationDlg* calibration = view()) {
+        calibration->expectReading(target);  // only an answer makes a reading
     }
+    links_.requestReading();
 }
 
 void CCalibrationCtrlDlg::removeLast() {
@@ -198,22 +175,6 @@ void CCalibrationCtrlDlg::finish() {
     } else {
         context_.settings.rightEddy[sensor] = pair;
     }
-}
-
-void CCalibrationCtrlDlg::closeLinks() {
-    // A close waits for a delivery under way, which waits for this thread:
-    // close on a helper thread while this one keeps delivering.
-    std::atomic<bool> closed{false};
-    std::thread closer([&] {
-        for (Link* link : {left_.get(), right_.get()}) {
-            if (link->port.isOpen()) {
-                acquisition::closePort(link->port);
-            }
-        }
-        closed.store(true);
-    });
-    context_.messenger.waitDelivering([&] { return closed.load(); });
-    closer.join();
 }
 
 void CCalibrationCtrlDlg::disconnectBoxes() {

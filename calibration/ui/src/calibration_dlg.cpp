@@ -3,9 +3,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "calibration/ui/calibration_ctrl_dlg.h"
 #include "calibration/ui/calibration_point_sender.h"
-#include "core/panel_registry.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
 #include "widgets/chart_points_serie.h"
@@ -29,7 +27,7 @@ constexpr const char* kTitle = "标 定 数 据";
 }  // namespace
 
 CCalibrationDlg::CCalibrationDlg(const core::PanelContext& context, QWidget* parent)
-    : Panel(parent), context_(context) {
+    : Panel(parent, core::kWhiteBackground), context_(context) {
     setObjectName("CCalibrationDlg");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,38 +91,34 @@ void CCalibrationDlg::reset() {
     clearCurves();
     chart_->title()->removeAllLines();
     chart_->title()->addLine(q(kTitle));
-    slope_ = 0;
-    intercept_ = 0;
+    set_.reset();
     chart_->resumeRedraws();
 }
 
 std::size_t CCalibrationDlg::pointCount() const {
-    return measured_->pointCount();
+    return set_.readings().size();
 }
 
 void CCalibrationDlg::removeLastPoint() {
+    set_.removeLast();
     measured_->removeLastPoint();
     markers_->removeLastPoint();
 }
 
 void CCalibrationDlg::clearCurves() {
+    set_.clearReadings();
     measured_->removeAllPoints();
     markers_->removeAllPoints();
     fitted_->removeAllPoints();
 }
 
 void CCalibrationDlg::refit() {
-    std::vector<CalibrationPoint> points;
-    points.reserve(markers_->pointCount());
-    for (const widgets::SChartXYPoint& p : markers_->points()) {
-        points.push_back({p.X, p.Y});
-    }
-    const std::optional<LineFit> fit = fitLine(points);
+    const std::optional<LineFit> fit = set_.refit();
     if (!fit) {
         return;  // the last fit stays in force
     }
     std::vector<double> words;
-    for (const CalibrationPoint& p : points) {
+    for (const CalibrationPoint& p : set_.readings()) {
         words.push_back(p.word);
     }
     chart_->suspendRedraws();
@@ -134,26 +128,22 @@ void CCalibrationDlg::refit() {
     chart_->title()->addLine(q(kTitle));
     chart_->title()->addLine(QString::fromStdString(equationText(*fit)));
     chart_->resumeRedraws();
-    slope_ = fit->slope;
-    intercept_ = fit->intercept;
 }
 
-CapturedTarget CCalibrationDlg::capturedTarget() const {
-    if (auto* panel = dynamic_cast<CCalibrationCtrlDlg*>(
-            context_.messenger.registry().lookup(core::PanelSlot::CalibrationControl))) {
-        return panel->captured();
-    }
-    return {};
+void CCalibrationDlg::expectReading(const CapturedTarget& target) {
+    target_ = target;
+    reader_.expectAnswer();
 }
 
 void CCalibrationDlg::addReading(const frames::SensorWords& words, const CapturedTarget& target) {
-    if (pointCount() >= kMostCalibrationPoints) {
+    if (set_.isFull()) {
         context_.status.showStatus(q("标定数据点已有255个，不能再增加；请先移除或重新开始标定。"));
         return;
     }
     chart_->suspendRedraws();
     if (target.sensor >= 1 && target.sensor <= 4) {
         const double word = words[static_cast<std::size_t>(target.sensor - 1)];
+        set_.add({word, target.distanceMm});
         measured_->addPoint(word, target.distanceMm);
         markers_->addPoint(word, target.distanceMm);
     }
@@ -171,14 +161,12 @@ void CCalibrationDlg::handlePanelMessage(const core::PanelMessage& message, std:
         case PanelCode::Clear:
             reset();
             break;
-        case PanelCode::CalibrationBytes: {
-            const CapturedTarget target = capturedTarget();
+        case PanelCode::CalibrationBytes:
             if (const auto words = reader_.add(reinterpret_cast<const std::uint8_t*>(message.data),
-                                               message.count, target.side)) {
-                addReading(*words, target);
+                                               message.count, target_.side)) {
+                addReading(*words, target_);
             }
             break;
-        }
         case PanelCode::CalibrationPoint: {
             const auto x = static_cast<std::int32_t>(message.data);
             const double y = *reinterpret_cast<const double*>(lparam);

@@ -32,8 +32,11 @@ int writeText(const char* section, const char* key, const char* value, const std
 
 // "%.6f" without regard to locale.
 std::string formatSixDecimals(double value);
-// Leading integer (atoi, saturated to int32) or number (atof) of a text, as
-// the reads convert them.
+// Leading integer (atoi, saturated to int32) or decimal number of a text, as
+// the reads convert them: leading blanks, a sign, digits, a decimal point
+// with a fraction and an exponent; 0 when the text does not start with one.
+// "nan", "inf" and hexadecimal numbers are not numbers here ("0x1A" is 0), nor
+// is anything too large for a double.
 std::int32_t leadingInt(const std::string& text);
 double leadingDouble(const std::string& text);
 

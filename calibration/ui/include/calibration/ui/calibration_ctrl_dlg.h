@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include "calibration/calibration_links.h"
 #include "calibration/ui/calibration_dlg.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
-#include "platform/serial_port.h"
 
 class QPushButton;
 
@@ -41,15 +41,12 @@ protected:
     void applyBackgroundColour(std::uint32_t bgr) override;
 
 private:
-    struct Link;
-    bool openLink(Link& link, int port, bool reportAndStop);
     void closeLinks();
     void showConnected(bool connected);
     CCalibrationDlg* view() const;
 
     core::PanelContext context_;
-    std::unique_ptr<Link> left_;
-    std::unique_ptr<Link> right_;
+    CalibrationLinks links_;
     QPushButton* confirm_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* finish_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_reader.h"
+#include "calibration/calibration_set.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 
@@ -18,7 +19,7 @@ class CMyChartSeriesMouseListener;
 namespace sundrel::calibration {
 
 // What a reading is paired with: the side, sensor and distance of the
-// panel's last 确认.
+// panel's last 确认, handed to the view with the request.
 struct CapturedTarget {
     frames::RailSide side = frames::RailSide::Left;
     int sensor = 1;  // 1..4
@@ -36,12 +37,15 @@ public:
     ~CCalibrationDlg() override;
 
     // What the calibration panel asks of the view.
+    // A request went out for `target`: its answer becomes a reading.
+    void expectReading(const CapturedTarget& target);
     std::size_t pointCount() const;
     void removeLastPoint();
     void clearCurves();
     void refit();
-    double slope() const { return slope_; }
-    double intercept() const { return intercept_; }
+    double slope() const { return set_.slope(); }
+    double intercept() const { return set_.intercept(); }
+    const CalibrationSet& readings() const { return set_; }
 
     widgets::CChartCtrl* chart() const { return chart_; }
     widgets::CChartLineSerie* measuredCurve() const { return measured_; }
@@ -57,7 +61,6 @@ private:
     void buildChart();
     void reset();
     void addReading(const frames::SensorWords& words, const CapturedTarget& target);
-    CapturedTarget capturedTarget() const;
 
     core::PanelContext context_;
     widgets::CChartCtrl* chart_ = nullptr;
@@ -66,8 +69,8 @@ private:
     widgets::CChartLineSerie* fitted_ = nullptr;
     std::unique_ptr<widgets::CMyChartSeriesMouseListener> listener_;
     CalibrationReader reader_;
-    double slope_ = 0;
-    double intercept_ = 0;
+    CapturedTarget target_;  // of the last request
+    CalibrationSet set_;
 };
 
 }  // namespace sundrel::calibration
