@@ -9,16 +9,9 @@ QColor colourFromBgr(std::uint32_t bgr) {
                   static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-namespace {
-
-// What a panel is painted with under the looks that have no colour of their own.
-constexpr std::uint32_t kConstructedBackground = 0xF0F0F0;
-
-}  // namespace
-
-Panel::Panel(QWidget* parent) : QWidget(parent) {
+Panel::Panel(QWidget* parent, std::uint32_t constructedBgr) : QWidget(parent) {
     setAutoFillBackground(true);
-    applyBackgroundColour(lookColour(currentLook()).value_or(kConstructedBackground));
+    applyBackgroundColour(lookColour(currentLook()).value_or(constructedBgr));
 }
 
 void Panel::handlePanelMessage(const PanelMessage& message, std::intptr_t) {

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTreeWidgetItem>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "analysis/ui/analyse_ctrl_dlg.h"
@@ -185,6 +186,40 @@ TEST_F(AnalysisWorkspaceTest, AThresholdOutOfRangeStopsEverything) {
     EXPECT_EQ(messages_, std::vector<QString>{QString::fromUtf8("300-1000mm波段阈值设置不合理！")});
     EXPECT_EQ(report_->table().rowCount(), 25);
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "******");
+}
+
+TEST_F(AnalysisWorkspaceTest, ARefusedFileIsSaidWithItsNameAndReason) {
+    synth::RecordingPlan plan;
+    plan.lengthM = 5;  // a few metres: too short to analyse
+    plan.startTime = "20261211010000";
+    const synth::RecordingPair shortPair = synth::writeRecordingPair(plan, folder_.string());
+    const std::string notARecording = (folder_ / "notes_left.raw").string();
+    std::ofstream(notARecording) << std::string(20000, 'x');
+    struct Case {
+        std::string path;
+        QStringList told;  // parts of the message box's and the status bar's text
+    };
+    const Case cases[] = {
+        {shortPair.leftPath,
+         {QString::fromUtf8("文件太短"), QString::fromStdString(shortPair.leftPath),
+          QString::fromStdString(shortPair.rightPath), QString::fromUtf8("约26米")}},
+        {notARecording,
+         {QString::fromUtf8("不是采集数据文件"), QString::fromStdString(notARecording)}},
+        {(folder_ / "gone_left.raw").string(),
+         {QString::fromUtf8("无法打开文件"),
+          QString::fromStdString((folder_ / "gone_left.raw").string())}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        messages_.clear();
+        panel_->analyseFile(QString::fromStdString(c.path));
+        ASSERT_EQ(messages_.size(), 1u);
+        const QString status = frame_->statusBarWidget()->currentMessage();
+        for (const QString& part : c.told) {
+            EXPECT_TRUE(messages_[0].contains(part)) << messages_[0].toStdString();
+            EXPECT_TRUE(status.contains(part)) << status.toStdString();
+        }
+    }
 }
 
 TEST_F(AnalysisWorkspaceTest, APathWithoutUnderscoreOnlyClears) {

@@ -315,6 +315,9 @@ TEST_F(DetectDlgTest, BatchesOfNoRailAndOtherCodesChangeNothing) {
 }
 
 TEST_F(DetectDlgTest, ALookColourFillsTheViewAndBothCharts) {
+    // Under a look without a colour (the test's, as the shipped 210) the view is white.
+    EXPECT_EQ(view().backgroundColour(), QColor(Qt::white));
+    EXPECT_EQ(chart(RailSide::Left).backgroundColor(), QColor(Qt::white));
     send(core::PanelCode::ApplyLook, 0, reinterpret_cast<const void*>(std::uintptr_t{0x84E3FF}));
     EXPECT_EQ(view().backgroundColour(), QColor(255, 227, 132));
     for (const RailSide side : {RailSide::Left, RailSide::Right}) {

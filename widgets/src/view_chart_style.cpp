@@ -9,8 +9,8 @@ namespace sundrel::widgets {
 namespace {
 
 const QColor kAxisColour(0, 199, 140);
-const QString kChartFont = QStringLiteral("Microsoft YaHei");
-constexpr int kChartFontSize = 120;  // tenths of a point
+const QString kChartFont = QStringLiteral("微软雅黑");  // a CJK face stands in where it is missing
+constexpr int kChartFontSize = 120;                     // tenths of a point
 constexpr unsigned kSunkenInnerEdge = 8;
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "analysis/analysis_refusal.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "analysis/ui/detail_report.h"
@@ -164,12 +165,24 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     }
     const auto& t = check.values;
     SetWnd(host_.handle());
-    Analyse(chosen.c_str(), t[0], t[1], t[2], t[3]);
+    QStringList refusals;
+    const auto analyse = [&](const std::string& file) {
+        const int result = Analyse(file.c_str(), t[0], t[1], t[2], t[3]);
+        if (const auto text = analyseRefusalText(result, file, context_.settings.dEncoder)) {
+            refusals.append(QString::fromStdString(*text));
+        }
+    };
+    analyse(chosen);
     if (files.other) {
-        Analyse(files.other->c_str(), t[0], t[1], t[2], t[3]);
+        analyse(*files.other);
     } else {
         // Analysing the chosen file again would draw its rail twice.
         tellStatusBar(QString::fromStdString(otherRailMissingText(files)));
+    }
+    if (!refusals.isEmpty()) {
+        // An empty page must never be the only answer.
+        tellStatusBar(refusals.join(QStringLiteral("  ")));
+        core::showProgramMessage(this, refusals.join(QLatin1Char('\n')));
     }
 }
 

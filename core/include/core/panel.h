@@ -31,6 +31,11 @@ protected:
     PanelReceiver& operator=(const PanelReceiver&) = default;
 };
 
+// What panels are painted with under the looks without a colour of their own,
+// unless they are constructed with another colour: the chart pages are white.
+inline constexpr std::uint32_t kDefaultBackground = 0xF0F0F0;
+inline constexpr std::uint32_t kWhiteBackground = 0xFFFFFF;
+
 // A window panel: paints its background in the colour of the current look
 // (or the one it was constructed with, for looks without a colour) and
 // follows look changes (code 2). Every other code is ignored here; panels
@@ -38,7 +43,8 @@ protected:
 class Panel : public QWidget, public PanelReceiver {
     Q_OBJECT
 public:
-    explicit Panel(QWidget* parent = nullptr);
+    // constructedBgr: the 0x00BBGGRR colour under looks without one.
+    explicit Panel(QWidget* parent = nullptr, std::uint32_t constructedBgr = kDefaultBackground);
     void handlePanelMessage(const PanelMessage& message, std::intptr_t lparam) override;
 
     QColor backgroundColour() const;

@@ -61,7 +61,7 @@ RealtimeSettings realtimeSettingsOf(const core::SettingsRecord& settings) {
 }  // namespace
 
 CDetcetDlg::CDetcetDlg(const core::PanelContext& context, QWidget* parent)
-    : Panel(parent), settings_(context.settings) {
+    : Panel(parent, core::kWhiteBackground), settings_(context.settings) {
     setObjectName("CDetcetDlg");
     takeSettingsSnapshot();
     left_ = buildChart("左 轨 实 时 测 量 数 据");
