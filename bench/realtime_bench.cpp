@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/ui/detect_dlg.h"
 #include "core/calibration_choice.h"
 #include "core/panel_codes.h"
 #include "core/panel_context.h"
 #include "core/panel_messenger.h"
 #include "core/panel_registry.h"
-#include "frames/sensor_frame.h"
-#include "frames/ui/detect_dlg.h"
+#include "recording/sensor_frame.h"
 #include "widgets/chart_ctrl.h"
 
 namespace {
@@ -49,19 +49,19 @@ public:
 
 // Sensor words of a rail with some corrugation on it: a few hundred counts of
 // ripple over a working point.
-std::vector<std::uint8_t> batchBytes(frames::RailSide side, std::size_t first) {
+std::vector<std::uint8_t> batchBytes(recording::RailSide side, std::size_t first) {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(kBatchFrames * frames::kFrameSize);
+    bytes.reserve(kBatchFrames * recording::kFrameSize);
     for (std::size_t i = first; i < first + kBatchFrames; ++i) {
-        frames::SensorWords words{};
+        recording::SensorWords words{};
         const double x = static_cast<double>(i) * 0.02;  // m
-        for (std::size_t k = 0; k < frames::kSensorCount; ++k) {
+        for (std::size_t k = 0; k < recording::kSensorCount; ++k) {
             const double sensor = static_cast<double>(k);
             words[k] = static_cast<std::uint16_t>(20000 + 3000 * sensor +
                                                   400 * std::sin(x * 9.0 + sensor) +
                                                   150 * std::sin(x * 61.0));
         }
-        const auto frame = frames::makeFrame(side, words);
+        const auto frame = recording::makeFrame(side, words);
         bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
     return bytes;
@@ -92,12 +92,12 @@ Cost measure(std::int32_t window, int timedBatches) {
     const std::string configPath;
     const core::PanelContext context{messenger, settings, ribbon, calibration, status, configPath};
 
-    frames::CDetcetDlg view(context);
+    acquisition::CDetcetDlg view(context);
     view.resize(1600, 900);
     view.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::Clear), 0, 0, 0}, 0);
 
     std::size_t next[3] = {0, 0, 0};
-    auto deliver = [&](frames::RailSide side, bool timed, Cost& cost) {
+    auto deliver = [&](recording::RailSide side, bool timed, Cost& cost) {
         std::vector<std::uint8_t> bytes = batchBytes(side, next[static_cast<int>(side)]);
         next[static_cast<int>(side)] += kBatchFrames;
         const core::PanelMessage batch{
@@ -123,11 +123,11 @@ Cost measure(std::int32_t window, int timedBatches) {
     // Fill both windows (and a little more) before timing.
     const std::size_t fill = static_cast<std::size_t>(window) / kBatchFrames + 2;
     for (std::size_t b = 0; b < fill; ++b) {
-        deliver(frames::RailSide::Left, false, cost);
-        deliver(frames::RailSide::Right, false, cost);
+        deliver(recording::RailSide::Left, false, cost);
+        deliver(recording::RailSide::Right, false, cost);
     }
     for (int b = 0; b < timedBatches; ++b) {
-        deliver(b % 2 == 0 ? frames::RailSide::Left : frames::RailSide::Right, true, cost);
+        deliver(b % 2 == 0 ? recording::RailSide::Left : recording::RailSide::Right, true, cost);
     }
     cost.handleMs /= timedBatches;
     cost.totalMs /= timedBatches;

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "acquisition/raw_file_naming.h"
 #include "acquisition/serial_link.h"
 #include "core/panel_codes.h"
+#include "recording/raw_file_naming.h"
 
 namespace sundrel::acquisition {
 namespace {
@@ -42,22 +42,22 @@ AcquisitionChannel::~AcquisitionChannel() {
     writer_.close();
 }
 
-StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
-                                            const std::string& devicePath) {
+recording::StatusCode AcquisitionChannel::startChannel(const recording::RawFileHeader& record,
+                                                       const std::string& devicePath) {
     if (running_) {
-        return StatusCode::Success;  // one run at a time
+        return recording::StatusCode::Success;  // one run at a time
     }
     record_ = record;
     rail_ = record_.line.side;
     if (devicePath.empty() || port_.open(devicePath) != 0) {
-        return StatusCode::PortNotOpened;
+        return recording::StatusCode::PortNotOpened;
     }
-    const auto fail = [&](StatusCode code) {
+    const auto fail = [&](recording::StatusCode code) {
         closePort(port_);
         return code;
     };
-    if (configureLine(port_, record_.line) != StatusCode::Success) {
-        return fail(StatusCode::SetPortError);
+    if (configureLine(port_, record_.line) != recording::StatusCode::Success) {
+        return fail(recording::StatusCode::SetPortError);
     }
     stopRequested_.store(false);
     pauseRequested_.store(false);
@@ -68,26 +68,26 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
     side_.store(record_.line.side);
 
     // Created, never truncated: a file of an earlier run is never overwritten.
-    const std::string path = headerFilePath(record_);
-    if (writer_.create(path) != StatusCode::Success) {
+    const std::string path = recording::headerFilePath(record_);
+    if (writer_.create(path) != recording::StatusCode::Success) {
         report(ChannelFault::Kind::OpenFile);
-        return fail(StatusCode::SetPortError);
+        return fail(recording::StatusCode::SetPortError);
     }
     const auto abandonFile = [&] {
         writer_.close();
         std::remove(path.c_str());
     };
-    if (writer_.writeBlock(&record_, sizeof record_) != StatusCode::Success) {
+    if (writer_.writeBlock(&record_, sizeof record_) != recording::StatusCode::Success) {
         abandonFile();
         report(ChannelFault::Kind::WriteFile);
-        return fail(StatusCode::SetPortError);
+        return fail(recording::StatusCode::SetPortError);
     }
     port_.flush(2);
     const auto trigger = static_cast<std::uint32_t>(record_.line.nDataBytesTrigger);
     if (trigger > 0) {
         // Wakes the worker once a batch waits in the port.
         const std::size_t batch =
-            std::clamp<std::size_t>(trigger, frames::kFrameSize, kBatchBufferBytes);
+            std::clamp<std::size_t>(trigger, recording::kFrameSize, kBatchBufferBytes);
         port_.setCountCallback(
             [this] {
                 {
@@ -104,7 +104,7 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
     const BoxCommand command = startCommand(record_.line.nCollectionCommand);
     if (port_.write(command.data(), command.size()) != static_cast<int>(command.size())) {
         abandonFile();
-        return fail(StatusCode::SetPortError);
+        return fail(recording::StatusCode::SetPortError);
     }
     workerDone_.store(false);
     try {
@@ -112,10 +112,10 @@ StatusCode AcquisitionChannel::startChannel(const RawFileHeader& record,
     } catch (const std::system_error&) {
         workerDone_.store(true);
         abandonFile();
-        return fail(StatusCode::SetPortError);
+        return fail(recording::StatusCode::SetPortError);
     }
     running_ = true;
-    return StatusCode::Success;
+    return recording::StatusCode::Success;
 }
 
 void AcquisitionChannel::report(ChannelFault::Kind kind) {
@@ -126,7 +126,7 @@ void AcquisitionChannel::appendToFile(const std::uint8_t* bytes, std::size_t cou
     if (count == 0 || !writer_.isOpen()) {
         return;
     }
-    if (writer_.writeBlock(bytes, count) == StatusCode::Success) {
+    if (writer_.writeBlock(bytes, count) == recording::StatusCode::Success) {
         dataByteCount_.fetch_add(static_cast<std::uint32_t>(count));
         return;
     }
@@ -165,7 +165,7 @@ void AcquisitionChannel::workerLoop() {
             report(ChannelFault::Kind::DeviceLost);
             break;
         }
-        if (waiting >= static_cast<int>(frames::kFrameSize) && collected < buffer.size()) {
+        if (waiting >= static_cast<int>(recording::kFrameSize) && collected < buffer.size()) {
             const std::size_t room = buffer.size() - collected;
             const int read = port_.read(buffer.data() + collected,
                                         std::min(room, static_cast<std::size_t>(waiting)));
@@ -176,8 +176,8 @@ void AcquisitionChannel::workerLoop() {
         if (collected >= trigger || collected == buffer.size()) {
             appendToFile(buffer.data(), collected);
             if (!sideChecked) {
-                const frames::RailSide found = frames::detectSide(buffer.data(), collected);
-                if (found != frames::RailSide::None) {
+                const recording::RailSide found = recording::detectSide(buffer.data(), collected);
+                if (found != recording::RailSide::None) {
                     side_.store(static_cast<std::int32_t>(found));
                 }
                 sideChecked = true;
@@ -247,7 +247,7 @@ void AcquisitionChannel::resume() {
     pauseChanged_.notify_all();
 }
 
-StatusCode AcquisitionChannel::stopChannel(double endPosition) {
+recording::StatusCode AcquisitionChannel::stopChannel(double endPosition) {
     {
         std::lock_guard lock(pauseMutex_);
         stopRequested_.store(true);
@@ -255,7 +255,7 @@ StatusCode AcquisitionChannel::stopChannel(double endPosition) {
     }
     pauseChanged_.notify_all();
     if (!running_) {
-        return StatusCode::Success;
+        return recording::StatusCode::Success;
     }
     running_ = false;
     host_.waitDelivering([this] { return workerDone_.load(); });
@@ -276,7 +276,7 @@ StatusCode AcquisitionChannel::stopChannel(double endPosition) {
     record_.line.side = side_.load();
     record_.position = endPosition;
     if (writer_.isOpen()) {
-        if (writer_.writeBlock(&record_, sizeof record_) != StatusCode::Success ||
+        if (writer_.writeBlock(&record_, sizeof record_) != recording::StatusCode::Success ||
             !writer_.sync()) {
             if (!writeFailed_.exchange(true)) {
                 report(ChannelFault::Kind::WriteFile);

@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frames/sensor_frame.h"
-#include "kestova/km_post.h"
+#include "recording/km_post.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::acquisition {
 
 std::string runningPositionText(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
                                 bool forward) {
     const double distance =
-        static_cast<double>(deliveredBytes / frames::kFrameSize) * metresPerFrame;
+        static_cast<double>(deliveredBytes / recording::kFrameSize) * metresPerFrame;
     const double position = forward ? startM + distance : startM - distance;
-    return kestova::positionText(kestova::truncatedInt(position));
+    return recording::positionText(recording::truncatedInt(position));
 }
 
 std::optional<double> stopPosition(const std::string& text, double startM, bool forward) {
@@ -39,7 +39,7 @@ std::optional<double> stopPosition(const std::string& text, double startM, bool 
 std::optional<double> measuredMetresPerFrame(double startM, double stopM,
                                              std::uint32_t dataByteCount) {
     const double distance = std::abs(startM - stopM);
-    const std::uint32_t frameCount = dataByteCount / frames::kFrameSize;
+    const std::uint32_t frameCount = dataByteCount / recording::kFrameSize;
     if (!(distance > 50) || frameCount == 0) {
         return std::nullopt;
     }

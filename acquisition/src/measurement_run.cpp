@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "acquisition/raw_file_naming.h"
-#include "frames/sensor_frame.h"
+#include "recording/raw_file_naming.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::acquisition {
 
@@ -23,11 +23,11 @@ std::string RunRefusal::text() const {
 
 std::optional<RunRefusal> checkRunStart(const RunHeaders& headers) {
     const std::int32_t pulses = headers.left.line.nCollectionCommand;
-    if (pulses < 1 || pulses > kMostPulsesPerFrame) {
+    if (pulses < 1 || pulses > recording::kMostPulsesPerFrame) {
         return RunRefusal{RunRefusal::Reason::PulsesPerFrame, {}, pulses};
     }
-    const std::string left = headerFilePath(headers.left);
-    const std::string right = headerFilePath(headers.right);
+    const std::string left = recording::headerFilePath(headers.left);
+    const std::string right = recording::headerFilePath(headers.right);
     std::error_code error;
     const bool same = left == right || std::filesystem::equivalent(left, right, error);
     if (same) {
@@ -57,13 +57,13 @@ MeasurementRun::StartOutcome MeasurementRun::start(const RunHeaders& headers,
         return outcome;
     }
     outcome.left = left_.startChannel(headers.left, leftDevice);
-    if (outcome.left != StatusCode::Success) {
+    if (outcome.left != recording::StatusCode::Success) {
         return outcome;
     }
     left_.setReportProgress(true);
     outcome.right = right_.startChannel(headers.right, rightDevice);
     right_.setReportProgress(false);
-    rightStarted_ = outcome.right == StatusCode::Success;
+    rightStarted_ = outcome.right == recording::StatusCode::Success;
     active_ = true;
     paused_ = false;
     startPositionM_ = headers.left.position;
@@ -91,7 +91,7 @@ void MeasurementRun::resume() {
 
 double MeasurementRun::reachedPosition(double metresPerFrame) const {
     const double travelled =
-        static_cast<double>(left_.dataByteCount() / frames::kFrameSize) * metresPerFrame;
+        static_cast<double>(left_.dataByteCount() / recording::kFrameSize) * metresPerFrame;
     return forward_ ? startPositionM_ + travelled : startPositionM_ - travelled;
 }
 

@@ -1,15 +1,17 @@
 #include "acquisition/run_headers.h"
 
-#include "acquisition/raw_file_naming.h"
 #include "platform/gbk_text.h"
+#include "recording/raw_file_naming.h"
 
 namespace sundrel::acquisition {
 
 RunHeaders makeRunHeaders(const RunSetup& setup, std::string_view startTime) {
-    const RawFileNames names = makeRawFileNames(startTime, setup.leftName, setup.rightName);
-    const std::string folder = storageFolder(setup.folder);
-    RunHeaders headers{makeRawFileHeader(), makeRawFileHeader()};
-    const auto fill = [&](RawFileHeader& header, int side, int port, const std::string& name) {
+    const recording::RawFileNames names =
+        recording::makeRawFileNames(startTime, setup.leftName, setup.rightName);
+    const std::string folder = recording::storageFolder(setup.folder);
+    RunHeaders headers{recording::makeRawFileHeader(), recording::makeRawFileHeader()};
+    const auto fill = [&](recording::RawFileHeader& header, int side, int port,
+                          const std::string& name) {
         header.line = {port,
                        setup.baud,
                        setup.parity,
@@ -18,12 +20,12 @@ RunHeaders makeRunHeaders(const RunSetup& setup, std::string_view startTime) {
                        setup.collectionCommand,
                        setup.dataBytesTrigger,
                        side};
-        setHeaderText(header.fileName, platform::utf8ToGbk(name));
-        setHeaderText(header.folder, platform::utf8ToGbk(folder));
-        setHeaderText(header.startTime, startTime);
-        setHeaderText(header.lineName, platform::utf8ToGbk(setup.lineName));
-        setHeaderText(header.department, platform::utf8ToGbk(setup.department));
-        setHeaderText(header.staffName, platform::utf8ToGbk(setup.staffName));
+        recording::setHeaderText(header.fileName, platform::utf8ToGbk(name));
+        recording::setHeaderText(header.folder, platform::utf8ToGbk(folder));
+        recording::setHeaderText(header.startTime, startTime);
+        recording::setHeaderText(header.lineName, platform::utf8ToGbk(setup.lineName));
+        recording::setHeaderText(header.department, platform::utf8ToGbk(setup.department));
+        recording::setHeaderText(header.staffName, platform::utf8ToGbk(setup.staffName));
         header.forward = setup.forward ? 1 : 0;
         header.position = setup.positionM;
     };

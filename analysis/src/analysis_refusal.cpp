@@ -2,27 +2,24 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
-#include "acquisition/raw_file_header.h"
-#include "frames/sensor_frame.h"
 #include "kestova/kestova.h"
+#include "recording/raw_file_reader.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::analysis {
 namespace {
 
 // The engine refuses files shorter than ten header records.
-constexpr double kShortestFileBytes = 10.0 * sizeof(acquisition::RawFileHeader);
+constexpr double kShortestFileBytes = 10.0 * sizeof(recording::RawFileHeader);
 
 // The distance per frame the file's header gives, if it has a sound one.
 std::optional<double> headerMetresPerFrame(const std::string& path) {
-    acquisition::RawFileHeader header{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
-        header.magic != acquisition::kRawFileMagic) {
+    const std::optional<recording::RawFileLayout> layout = recording::readRawFileLayout(path);
+    if (!layout) {
         return std::nullopt;
     }
-    const double metres = header.dEncoder;
+    const double metres = layout->header.dEncoder;
     return metres > 0 && std::isfinite(metres) ? std::optional(metres) : std::nullopt;
 }
 
@@ -30,7 +27,7 @@ std::optional<double> headerMetresPerFrame(const std::string& path) {
 
 double shortestRecordingMetres(double metresPerFrame) {
     const double frameCount =
-        std::ceil((kShortestFileBytes - sizeof(acquisition::RawFileHeader)) / frames::kFrameSize);
+        std::ceil((kShortestFileBytes - sizeof(recording::RawFileHeader)) / recording::kFrameSize);
     return frameCount * metresPerFrame;
 }
 

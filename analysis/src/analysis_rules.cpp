@@ -7,7 +7,7 @@
 
 #include "core/number_text.h"
 #include "core/profile_helpers.h"
-#include "kestova/km_post.h"
+#include "recording/km_post.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -99,8 +99,8 @@ const char* thresholdRejectionText(std::size_t band) {
 }
 
 std::string kilometreRangeText(double startMetres, double endMetres) {
-    return kestova::kmMetreText(kestova::kmPostOf(startMetres)) + "--->" +
-           kestova::kmMetreText(kestova::kmPostOf(endMetres));
+    return recording::kmMetreText(recording::kmPostOf(startMetres)) + "--->" +
+           recording::kmMetreText(recording::kmPostOf(endMetres));
 }
 
 const char* directionText(bool forward) {

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kestova/km_post.h"
+#include "recording/km_post.h"
 
 namespace sundrel::analysis {
 
 std::string kmMetreHundredthsText(double metres) {
     const double centimetres = std::round(metres * 100.0);
-    const int km = kestova::truncatedInt(centimetres / 100000.0);
+    const int km = recording::truncatedInt(centimetres / 100000.0);
     const double rest = (centimetres - km * 100000.0) / 100.0;
     char text[64];
     std::snprintf(text, sizeof text, "%dkm+%.2fm", km, rest);

@@ -7,7 +7,7 @@
 
 namespace sundrel::calibration {
 
-using acquisition::StatusCode;
+using recording::StatusCode;
 
 struct CalibrationLinks::Link {
     platform::SerialPort port;

@@ -1,24 +1,24 @@
 #include "calibration/calibration_reader.h"
 
-#include "frames/frame_decoder.h"
+#include "recording/frame_decoder.h"
 
 namespace sundrel::calibration {
 
-std::optional<frames::SensorWords> CalibrationReader::add(const std::uint8_t* bytes,
-                                                          std::size_t count,
-                                                          frames::RailSide side) {
+std::optional<recording::SensorWords> CalibrationReader::add(const std::uint8_t* bytes,
+                                                             std::size_t count,
+                                                             recording::RailSide side) {
     if (!awaiting_) {
         queue_.clear();
         return std::nullopt;
     }
     queue_.append(bytes, count);
-    if (frames::detectSide(queue_.data(), queue_.size()) != side) {
+    if (recording::detectSide(queue_.data(), queue_.size()) != side) {
         queue_.clear();
         return std::nullopt;
     }
-    frames::SensorWords last{};
-    const std::size_t accepted =
-        frames::scanFrames(queue_, side, [&](const frames::SensorWords& words) { last = words; });
+    recording::SensorWords last{};
+    const std::size_t accepted = recording::scanFrames(
+        queue_, side, [&](const recording::SensorWords& words) { last = words; });
     if (accepted != 1) {
         return std::nullopt;
     }

@@ -45,9 +45,9 @@ struct SettingKey {
 
 std::size_t calibrationOffset(bool left, std::size_t sensor, bool slope) {
     return (left ? offsetof(SettingsRecord, leftEddy) : offsetof(SettingsRecord, rightEddy)) +
-           sensor * sizeof(acquisition::EddyCalibration) +
-           (slope ? offsetof(acquisition::EddyCalibration, slope)
-                  : offsetof(acquisition::EddyCalibration, intercept));
+           sensor * sizeof(recording::EddyCalibration) +
+           (slope ? offsetof(recording::EddyCalibration, slope)
+                  : offsetof(recording::EddyCalibration, intercept));
 }
 
 // Every key in the order of a load; the saved ones are in the order of a save.
@@ -156,13 +156,13 @@ bool isEncoder(const SettingKey& key) {
 
 }  // namespace
 
-void copyEncoderAndCalibration(const SettingsRecord& settings, acquisition::RawFileHeader& header) {
+void copyEncoderAndCalibration(const SettingsRecord& settings, recording::RawFileHeader& header) {
     std::memcpy(&header.dEncoder, &settings.dEncoder, kEncoderAndCalibrationBytes);
 }
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
-acquisition::StatusCode SettingsFile::load(SettingsRecord& settings) {
+recording::StatusCode SettingsFile::load(SettingsRecord& settings) {
     written_.clear();
     for (const SettingKey& key : settingKeys()) {
         if (path_.empty()) {
@@ -183,8 +183,8 @@ acquisition::StatusCode SettingsFile::load(SettingsRecord& settings) {
     if (settings.nPortRight == 0) {
         settings.nPortRight = kDefaultPortRight;
     }
-    return portGiven ? acquisition::StatusCode::Success
-                     : acquisition::StatusCode::ConfigurationFileError;
+    return portGiven ? recording::StatusCode::Success
+                     : recording::StatusCode::ConfigurationFileError;
 }
 
 bool SettingsFile::save(const SettingsRecord& settings) {
@@ -228,7 +228,7 @@ bool copyDefaultSettings(const std::string& defaultPath, const std::string& path
     return platform::replaceFileAtomically(path, content);
 }
 
-acquisition::StatusCode loadSettings(SettingsRecord& settings, const std::string& path) {
+recording::StatusCode loadSettings(SettingsRecord& settings, const std::string& path) {
     return SettingsFile(path).load(settings);
 }
 

@@ -36,8 +36,8 @@ void showUserMessage(QWidget* parent, const UserMessage& message) {
     }
 }
 
-void reportStatus(QWidget* parent, acquisition::StatusCode code, const QString& caption) {
-    const auto text = acquisition::statusText(code);
+void reportStatus(QWidget* parent, recording::StatusCode code, const QString& caption) {
+    const auto text = recording::statusText(code);
     if (text.empty()) {
         return;
     }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "acquisition/raw_file_header.h"
 #include "core/profile_helpers.h"
+#include "recording/raw_file_header.h"
 
 namespace sundrel::core {
 namespace {
@@ -29,7 +29,7 @@ WheelEncoderSetting checkWheelAndEncoder(const std::string& wheelText,
     const double circumference = diameter * kPi;
     const auto perFrame = static_cast<std::int32_t>(
         std::trunc(static_cast<double>(pulses) / (circumference / kFrameTravelMm) + 0.5));
-    if (perFrame > acquisition::kMostPulsesPerFrame) {
+    if (perFrame > recording::kMostPulsesPerFrame) {
         // The box would trigger every perFrame mod 256 pulses while every
         // distance assumed perFrame.
         setting.verdict = WheelEncoderSetting::Verdict::TooManyPulses;

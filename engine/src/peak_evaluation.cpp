@@ -5,10 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "kestova/km_post.h"
+#include "recording/km_post.h"
 
 namespace kestova {
 namespace {
+
+using sundrel::recording::positionText;
+using sundrel::recording::rangeText;
+using sundrel::recording::wholeMetre;
 
 bool exceeds(double value, double limit) {
     return std::fabs(value) > limit / 2;

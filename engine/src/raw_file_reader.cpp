@@ -7,16 +7,16 @@
 #include <cstring>
 #include <memory>
 
-#include "acquisition/raw_file_header.h"
 #include "engine_constants.h"
-#include "frames/frame_decoder.h"
+#include "recording/frame_decoder.h"
+#include "recording/raw_file_header.h"
 
 namespace kestova {
 namespace {
 
-using sundrel::acquisition::kRawFileMagic;
-using sundrel::acquisition::RawFileHeader;
-using sundrel::frames::RailSide;
+using sundrel::recording::kRawFileMagic;
+using sundrel::recording::RailSide;
+using sundrel::recording::RawFileHeader;
 
 static_assert(sizeof(RawFileHeader) == kFileHeaderSize);
 
@@ -93,7 +93,7 @@ int checkRawFile(const std::string& path, RawFileFacts& facts) {
 
     std::array<std::uint8_t, kSideProbeBytes> probe{};
     const std::size_t probed = std::fread(probe.data(), 1, probe.size(), file.get());
-    const RailSide detected = sundrel::frames::detectSide(probe.data(), probed);
+    const RailSide detected = sundrel::recording::detectSide(probe.data(), probed);
     const RailSide side = detected == RailSide::Right ? RailSide::Right : RailSide::Left;
 
     const auto& calibration = side == RailSide::Left ? header.leftEddy : header.rightEddy;
@@ -136,13 +136,13 @@ std::vector<double> loadSamples(const std::string& path, const RawFileFacts& fac
     if (!file || fseeko(file.get(), static_cast<off_t>(kFileHeaderSize), SEEK_SET) != 0) {
         return samples;
     }
-    samples.reserve(static_cast<std::size_t>(frameBytes / sundrel::frames::kFrameSize));
+    samples.reserve(static_cast<std::size_t>(frameBytes / sundrel::recording::kFrameSize));
 
     const auto w1 = kChordTaps[0].weight;
     const auto w2 = kChordTaps[1].weight;
     const auto w4 = kChordTaps[2].weight;
-    sundrel::frames::FrameDecoder decoder(static_cast<RailSide>(facts.side));
-    auto toSample = [&](const sundrel::frames::SensorWords& words) {
+    sundrel::recording::FrameDecoder decoder(static_cast<RailSide>(facts.side));
+    auto toSample = [&](const sundrel::recording::SensorWords& words) {
         const double d1 = words[0] * facts.slope[0] + facts.intercept[0];
         const double d2 = words[1] * facts.slope[1] + facts.intercept[1];
         const double d4 = words[3] * facts.slope[3] + facts.intercept[3];

@@ -27,7 +27,7 @@ namespace sundrel::acquisition {
 namespace {
 
 using namespace std::chrono_literals;
-using frames::RailSide;
+using recording::RailSide;
 
 // Stands in for the windows: keeps every batch, progress value and fault.
 // Deliveries may be held up to show that stop and pause wait correctly.
@@ -113,14 +113,14 @@ protected:
         return options;
     }
 
-    RawFileHeader header(int side, std::int32_t trigger = 1200) {
-        RawFileHeader h = makeRawFileHeader();
+    recording::RawFileHeader header(int side, std::int32_t trigger = 1200) {
+        recording::RawFileHeader h = recording::makeRawFileHeader();
         h.line = {side, 115200, 'N', 8, 1, 80, trigger, side};
         h.dEncoder = 0.02;
         h.position = 1000;
         h.forward = 1;
-        setHeaderText(h.fileName, side == 1 ? "run_left.raw" : "run_right.raw");
-        setHeaderText(h.folder, scratch_.path().string());
+        recording::setHeaderText(h.fileName, side == 1 ? "run_left.raw" : "run_right.raw");
+        recording::setHeaderText(h.folder, scratch_.path().string());
         return h;
     }
 
@@ -129,13 +129,13 @@ protected:
     void expectFileHolds(const std::string& path, const std::vector<std::uint8_t>& sent, int side,
                          double endPosition) {
         const auto bytes = contents(path);
-        ASSERT_GE(bytes.size(), 2 * sizeof(RawFileHeader));
-        const std::vector<std::uint8_t> stream(bytes.begin() + sizeof(RawFileHeader),
-                                               bytes.end() - sizeof(RawFileHeader));
+        ASSERT_GE(bytes.size(), 2 * sizeof(recording::RawFileHeader));
+        const std::vector<std::uint8_t> stream(bytes.begin() + sizeof(recording::RawFileHeader),
+                                               bytes.end() - sizeof(recording::RawFileHeader));
         ASSERT_LE(stream.size(), sent.size());
         EXPECT_TRUE(std::equal(stream.begin(), stream.end(), sent.begin()))
             << "the file holds the bytes the box sent, in order";
-        RawFileHeader trailer{};
+        recording::RawFileHeader trailer{};
         std::memcpy(&trailer, bytes.data() + bytes.size() - sizeof trailer, sizeof trailer);
         // The record is packed: its fields are compared by value.
         const std::size_t count = trailer.dataByteCount;
@@ -185,9 +185,9 @@ TEST_F(AcquisitionChannelTest, EveryByteTheBoxSentIsInTheFileWithItsTrailer) {
     boxsim::SimulatedBox box(boxOptions(RailSide::Left));
     AcquisitionChannel channel(host_);
     channel.setReportProgress(true);
-    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return channel.dataByteCount() >= 6000; }));
-    EXPECT_EQ(channel.stopChannel(1234.5), StatusCode::Success);
+    EXPECT_EQ(channel.stopChannel(1234.5), recording::StatusCode::Success);
     box.stop();
 
     expectFileHolds(scratch_.file("run_left.raw"), contents(scratch_.file("tee-left")), 1, 1234.5);
@@ -209,7 +209,8 @@ TEST_F(AcquisitionChannelTest, ABurstLargerThanTheBufferIsStoredWhole) {
     options.faults.burstFrames = 3000;  // 36000 bytes at once, over four buffers
     boxsim::SimulatedBox box(options);
     AcquisitionChannel channel(host_);
-    ASSERT_EQ(channel.startChannel(header(2, 20000), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(2, 20000), box.devicePath()),
+              recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return channel.dataByteCount() >= 40000; }));
     channel.stopChannel(0);
     box.stop();
@@ -224,7 +225,7 @@ TEST_F(AcquisitionChannelTest, TriggerZeroDeliversEveryPollEvenEmpty) {
     options.rateFps = 5;
     boxsim::SimulatedBox box(options);
     AcquisitionChannel channel(host_);
-    ASSERT_EQ(channel.startChannel(header(1, 0), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(1, 0), box.devicePath()), recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return host_.batchCount() >= 50; }));
     channel.stopChannel(0);
     EXPECT_TRUE(std::any_of(host_.batches.begin(), host_.batches.end(),
@@ -234,7 +235,7 @@ TEST_F(AcquisitionChannelTest, TriggerZeroDeliversEveryPollEvenEmpty) {
 TEST_F(AcquisitionChannelTest, AFirstBatchOfTheOtherSideChangesTheSide) {
     boxsim::SimulatedBox box(boxOptions(RailSide::Right));  // on the left channel
     AcquisitionChannel channel(host_);
-    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return host_.batchCount() >= 3; }));
     channel.stopChannel(7);
     box.stop();
@@ -248,7 +249,7 @@ TEST_F(AcquisitionChannelTest, AFirstBatchOfTheOtherSideChangesTheSide) {
 TEST_F(AcquisitionChannelTest, PauseHoldsTheWorkerAndLosesNothingAndStopEndsAPausedRun) {
     boxsim::SimulatedBox box(boxOptions(RailSide::Left));
     AcquisitionChannel channel(host_);
-    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return host_.batchCount() >= 2; }));
     channel.pause();
     channel.pause();                    // twice changes nothing
@@ -268,7 +269,7 @@ TEST_F(AcquisitionChannelTest, StopWhileADeliveryIsHeldWaitsWithoutDeadlock) {
     boxsim::SimulatedBox box(boxOptions(RailSide::Left));
     AcquisitionChannel channel(host_);
     host_.holdDeliveries = true;
-    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return host_.batchCount() >= 1; }));
     std::thread window([&] { channel.stopChannel(5); });
     std::this_thread::sleep_for(30ms);
@@ -283,7 +284,7 @@ TEST_F(AcquisitionChannelTest, ADeviceThatVanishesIsReportedOnceAndTheFileComple
     options.faults.hangUpAfterS = 0.3;
     boxsim::SimulatedBox box(options);
     AcquisitionChannel channel(host_);
-    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(channel.startChannel(header(1), box.devicePath()), recording::StatusCode::Success);
     ASSERT_TRUE(waitFor([&] { return channel.deviceLost(); }));
     std::this_thread::sleep_for(20ms);
     channel.stopChannel(12);
@@ -303,13 +304,13 @@ TEST_F(AcquisitionChannelTest, ABoxLostWithAPartialFrameQueuedIsReportedAndItsBy
         const testing::ScratchFolder scratch;
         auto options = boxOptions(RailSide::Left);
         options.teePath = scratch.file("tee");
-        options.faults.hangUpAfterBytes = 100 * frames::kFrameSize + partial;
+        options.faults.hangUpAfterBytes = 100 * recording::kFrameSize + partial;
         boxsim::SimulatedBox box(options);
         RecordingHost host;
         AcquisitionChannel channel(host);
-        RawFileHeader h = header(1);
-        setHeaderText(h.folder, scratch.path().string());
-        ASSERT_EQ(channel.startChannel(h, box.devicePath()), StatusCode::Success);
+        recording::RawFileHeader h = header(1);
+        recording::setHeaderText(h.folder, scratch.path().string());
+        ASSERT_EQ(channel.startChannel(h, box.devicePath()), recording::StatusCode::Success);
         ASSERT_TRUE(waitFor([&] { return channel.deviceLost(); }, 10s))
             << "the loss is reported with " << partial << " bytes queued";
         EXPECT_TRUE(waitFor([&] { return !channel.isRecording(); }, 5s)) << "the worker ended";
@@ -322,8 +323,9 @@ TEST_F(AcquisitionChannelTest, ABoxLostWithAPartialFrameQueuedIsReportedAndItsBy
         const auto sent = contents(scratch.file("tee"));
         ASSERT_EQ(sent.size(), 1200 + partial);
         const auto file = contents(scratch.file("run_left.raw"));
-        ASSERT_EQ(file.size(), 2 * sizeof(RawFileHeader) + sent.size());
-        EXPECT_TRUE(std::equal(sent.begin(), sent.end(), file.begin() + sizeof(RawFileHeader)));
+        ASSERT_EQ(file.size(), 2 * sizeof(recording::RawFileHeader) + sent.size());
+        EXPECT_TRUE(
+            std::equal(sent.begin(), sent.end(), file.begin() + sizeof(recording::RawFileHeader)));
     }
 }
 
@@ -332,7 +334,8 @@ TEST_F(AcquisitionChannelTest, ARecordingOnTheDiskIsNeverOpenedAgain) {
     const std::string path = scratch_.file("run_left.raw");
     std::ofstream(path) << "a night of work";
     AcquisitionChannel channel(host_);
-    EXPECT_EQ(channel.startChannel(header(1), box.devicePath()), StatusCode::SetPortError);
+    EXPECT_EQ(channel.startChannel(header(1), box.devicePath()),
+              recording::StatusCode::SetPortError);
     EXPECT_EQ(host_.faults, std::vector<std::string>{"open file error"});
     EXPECT_EQ(host_.faultRecords[0].filePath, path);
     std::ifstream in(path);
@@ -342,33 +345,34 @@ TEST_F(AcquisitionChannelTest, ARecordingOnTheDiskIsNeverOpenedAgain) {
 TEST_F(AcquisitionChannelTest, AStartThatFailsLeavesNoFileAndNoWorker) {
     boxsim::SimulatedBox box(boxOptions(RailSide::Left));
     AcquisitionChannel first(host_);
-    ASSERT_EQ(first.startChannel(header(1), box.devicePath()), StatusCode::Success);
+    ASSERT_EQ(first.startChannel(header(1), box.devicePath()), recording::StatusCode::Success);
     RecordingHost otherHost;
     AcquisitionChannel second(otherHost);
-    RawFileHeader other = header(1);
-    setHeaderText(other.fileName, "second_left.raw");
-    EXPECT_EQ(second.startChannel(other, box.devicePath()), StatusCode::PortNotOpened)
+    recording::RawFileHeader other = header(1);
+    recording::setHeaderText(other.fileName, "second_left.raw");
+    EXPECT_EQ(second.startChannel(other, box.devicePath()), recording::StatusCode::PortNotOpened)
         << "a busy port is not shared";
     EXPECT_EQ(second.startChannel(other, scratch_.file("no-such-device")),
-              StatusCode::PortNotOpened);
+              recording::StatusCode::PortNotOpened);
     EXPECT_FALSE(second.isRunning());
     EXPECT_FALSE(std::filesystem::exists(scratch_.file("second_left.raw")));
-    EXPECT_EQ(second.stopChannel(0), StatusCode::Success);  // nothing to stop, nothing written
+    EXPECT_EQ(second.stopChannel(0),
+              recording::StatusCode::Success);  // nothing to stop, nothing written
     EXPECT_FALSE(std::filesystem::exists(scratch_.file("second_left.raw")));
     first.stopChannel(0);
 
     // A folder that cannot hold the file: the port is closed again.
     RecordingHost thirdHost;
     AcquisitionChannel third(thirdHost);
-    RawFileHeader nowhere = header(1);
-    setHeaderText(nowhere.folder, scratch_.file("missing/folder"));
-    EXPECT_EQ(third.startChannel(nowhere, box.devicePath()), StatusCode::SetPortError);
+    recording::RawFileHeader nowhere = header(1);
+    recording::setHeaderText(nowhere.folder, scratch_.file("missing/folder"));
+    EXPECT_EQ(third.startChannel(nowhere, box.devicePath()), recording::StatusCode::SetPortError);
     EXPECT_EQ(thirdHost.faults, std::vector<std::string>{"open file error"});
     EXPECT_FALSE(third.isRunning());
     AcquisitionChannel again(host_);
-    RawFileHeader next = header(1);
-    setHeaderText(next.fileName, "next_left.raw");
-    EXPECT_EQ(again.startChannel(next, box.devicePath()), StatusCode::Success)
+    recording::RawFileHeader next = header(1);
+    recording::setHeaderText(next.fileName, "next_left.raw");
+    EXPECT_EQ(again.startChannel(next, box.devicePath()), recording::StatusCode::Success)
         << "the failed start released the port";
     again.stopChannel(0);
 }
@@ -387,7 +391,7 @@ TEST_F(AcquisitionChannelTest, CalibrationRequestsAreAnsweredOneFrameEach) {
                                                   reads.push_back(count);
                                               });
                                       }),
-              StatusCode::Success);
+              recording::StatusCode::Success);
     // The box answers one frame per request: three requests, 36 bytes.
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(port.write(kCalibrationRequest.data(), kCalibrationRequest.size()), 4);

@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override { core::setUserMessageSink({}); }
 
-    static boxsim::BoxOptions box(frames::RailSide side) {
+    static boxsim::BoxOptions box(recording::RailSide side) {
         boxsim::BoxOptions options;
         options.side = side;
         options.rateFps = 960;
@@ -87,8 +87,8 @@ protected:
     }
 
     sundrel::testing::ScratchFolder scratch_;
-    boxsim::SimulatedBox left_{box(frames::RailSide::Left)};
-    boxsim::SimulatedBox right_{box(frames::RailSide::Right)};
+    boxsim::SimulatedBox left_{box(recording::RailSide::Left)};
+    boxsim::SimulatedBox right_{box(recording::RailSide::Right)};
     sundrel::testing::FakePanelContext fake_;
     CountingView view_;
     std::vector<core::UserMessage> messages_;
@@ -150,7 +150,7 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
     const auto files = recordings();
     ASSERT_EQ(files.size(), 2u);
     for (const fs::path& file : files) {
-        RawFileHeader trailer{};
+        recording::RawFileHeader trailer{};
         std::ifstream in(file, std::ios::binary);
         in.seekg(-static_cast<std::streamoff>(sizeof trailer), std::ios::end);
         in.read(reinterpret_cast<char*>(&trailer), sizeof trailer);

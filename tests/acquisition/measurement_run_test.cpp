@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "acquisition/raw_file_naming.h"
 #include "boxsim/simulated_box.h"
+#include "recording/raw_file_naming.h"
 #include "test_support/scratch_folder.h"
 
 namespace sundrel::acquisition {
@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using frames::RailSide;
+using recording::RailSide;
 using Verdict = EncoderRemeasurement::Verdict;
 
 class QuietHost : public ChannelHost {

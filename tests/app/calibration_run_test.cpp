@@ -13,7 +13,6 @@
 #include <optional>
 #include <thread>
 
-#include "acquisition/raw_file_header.h"
 #include "acquisition/ui/measure_ctrl_dlg.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/ribbon_bar.h"
@@ -24,6 +23,7 @@
 #include "core/profile_helpers.h"
 #include "core/ribbon_ids.h"
 #include "core/user_messages.h"
+#include "recording/raw_file_header.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/serve_events.h"
 #include "widgets/chart_line_serie.h"
@@ -42,7 +42,7 @@ using sundrel::testing::serveUntil;
 constexpr double kTrueSlope = 0.00025;
 constexpr double kTrueIntercept = 0.3;
 
-boxsim::BoxOptions box(frames::RailSide side) {
+boxsim::BoxOptions box(recording::RailSide side) {
     boxsim::BoxOptions options;
     options.side = side;
     options.rateFps = 480;
@@ -91,8 +91,8 @@ protected:
 
     sundrel::testing::ScratchFolder scratch_;
     std::string config_ = scratch_.file("config.ini");
-    boxsim::SimulatedBox left_{box(frames::RailSide::Left)};
-    boxsim::SimulatedBox right_{box(frames::RailSide::Right)};
+    boxsim::SimulatedBox left_{box(recording::RailSide::Left)};
+    boxsim::SimulatedBox right_{box(recording::RailSide::Right)};
     std::vector<core::UserMessage> messages_;
     core::PanelRegistry registry_;
     CCalibrationCtrlDlg* panel_ = nullptr;
@@ -159,7 +159,7 @@ TEST_F(CalibrationRunTest, FiveReadingsGiveBackTheBoxsLineAndTheNextRunCarriesIt
     EXPECT_NEAR(stored, kTrueSlope, kTrueSlope * 1e-3);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(scratch_.path() / "runs")) {
-        acquisition::RawFileHeader header{};
+        recording::RawFileHeader header{};
         std::ifstream(entry.path(), std::ios::binary)
             .read(reinterpret_cast<char*>(&header), sizeof header);
         const double headerSlope = header.leftEddy[1].slope;

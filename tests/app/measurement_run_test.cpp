@@ -13,7 +13,6 @@
 #include <iterator>
 #include <thread>
 
-#include "acquisition/raw_file_header.h"
 #include "acquisition/ui/measure_ctrl_dlg.h"
 #include "app/ui/main_frame.h"
 #include "boxsim/simulated_box.h"
@@ -21,6 +20,7 @@
 #include "core/ribbon_ids.h"
 #include "core/user_messages.h"
 #include "kestova/kestova.h"
+#include "recording/raw_file_header.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/serve_events.h"
 
@@ -36,7 +36,7 @@ std::vector<char> contents(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-boxsim::BoxOptions box(frames::RailSide side, const std::string& tee) {
+boxsim::BoxOptions box(recording::RailSide side, const std::string& tee) {
     boxsim::BoxOptions options;
     options.side = side;
     options.rateFps = 480;
@@ -53,8 +53,8 @@ TEST(MeasurementRun, BothRailsFromStartToStopThroughTheMainWindow) {
                        QString::fromStdString((folder / "user").string()));
     std::vector<core::UserMessage> messages;
     core::setUserMessageSink([&](const core::UserMessage& m) { messages.push_back(m); });
-    boxsim::SimulatedBox left(box(frames::RailSide::Left, scratch.file("tee-left")));
-    boxsim::SimulatedBox right(box(frames::RailSide::Right, scratch.file("tee-right")));
+    boxsim::SimulatedBox left(box(recording::RailSide::Left, scratch.file("tee-left")));
+    boxsim::SimulatedBox right(box(recording::RailSide::Right, scratch.file("tee-right")));
     const std::string config = scratch.file("config.ini");
     std::ofstream(config)
         << "[PORT_INFO]\nnPortLeft=1\nnPortRight=2\nnBaud=115200\nchParity=N\nnDatabits=8\n"
@@ -100,7 +100,7 @@ TEST(MeasurementRun, BothRailsFromStartToStopThroughTheMainWindow) {
         const bool isLeft = file.string().find("_left.raw") != std::string::npos;
         const auto bytes = contents(file);
         const auto sent = contents(scratch.file(isLeft ? "tee-left" : "tee-right"));
-        acquisition::RawFileHeader trailer{};
+        recording::RawFileHeader trailer{};
         ASSERT_GE(bytes.size(), 2 * sizeof trailer);
         std::memcpy(&trailer, bytes.data() + bytes.size() - sizeof trailer, sizeof trailer);
         const std::size_t stored = trailer.dataByteCount;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/look_table.h"
-#include "frames/sensor_frame.h"
+#include "recording/sensor_frame.h"
 #include "test_support/fake_panel_context.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
@@ -15,14 +15,14 @@
 namespace sundrel::calibration {
 namespace {
 
-using frames::RailSide;
+using recording::RailSide;
 
 class CalibrationDlgTest : public ::testing::Test {
 protected:
     // One request for sensor 2# of the left box at `mm`, answered with `word`.
     void readAt(std::uint16_t word, double mm) {
         view_.expectReading({RailSide::Left, 2, mm});
-        deliver(frames::makeFrame(RailSide::Left, {7, word, 7, 7}));
+        deliver(recording::makeFrame(RailSide::Left, {7, word, 7, 7}));
     }
     template <typename Bytes>
     void deliver(const Bytes& bytes) {
@@ -66,10 +66,10 @@ TEST_F(CalibrationDlgTest, ThreeReadingsAtOneWordFitNothing) {
 }
 
 TEST_F(CalibrationDlgTest, OnlyAnAnswerToARequestIsAReading) {
-    deliver(frames::makeFrame(RailSide::Left, {7, 900, 7, 7}));  // before any 确认
+    deliver(recording::makeFrame(RailSide::Left, {7, 900, 7, 7}));  // before any 确认
     EXPECT_EQ(view_.pointCount(), 0u);
     readAt(1000, 1);
-    deliver(frames::makeFrame(RailSide::Left, {7, 1100, 7, 7}));  // nobody asked
+    deliver(recording::makeFrame(RailSide::Left, {7, 1100, 7, 7}));  // nobody asked
     EXPECT_EQ(view_.pointCount(), 1u);
 }
 

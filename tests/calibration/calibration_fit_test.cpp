@@ -10,7 +10,7 @@
 namespace sundrel::calibration {
 namespace {
 
-using frames::RailSide;
+using recording::RailSide;
 
 TEST(CalibrationFit, EquationLinesOfTheWorkedExamples) {
     struct Case {
@@ -52,7 +52,7 @@ TEST(CalibrationFit, RSquaredOfANoisySetMatchesAHandComputation) {
 }
 
 std::vector<std::uint8_t> frame(RailSide side, std::uint16_t word) {
-    const auto f = frames::makeFrame(side, {word, word, word, word});
+    const auto f = recording::makeFrame(side, {word, word, word, word});
     return {f.begin(), f.end()};
 }
 

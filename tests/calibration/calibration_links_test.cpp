@@ -14,10 +14,10 @@
 namespace sundrel::calibration {
 namespace {
 
-using acquisition::StatusCode;
+using recording::StatusCode;
 using namespace std::chrono_literals;
 
-boxsim::BoxOptions box(frames::RailSide side) {
+boxsim::BoxOptions box(recording::RailSide side) {
     boxsim::BoxOptions options;
     options.side = side;
     options.track.lengthM = 50;
@@ -49,10 +49,10 @@ struct Deliveries {
 };
 
 TEST(CalibrationLinks, APortThatRefusesItsLineSettingsIsClosedAgain) {
-    boxsim::SimulatedBox left(box(frames::RailSide::Left));
-    boxsim::SimulatedBox right(box(frames::RailSide::Right));
+    boxsim::SimulatedBox left(box(recording::RailSide::Left));
+    boxsim::SimulatedBox right(box(recording::RailSide::Right));
     // An adapter that does not take the line settings.
-    CalibrationLinks refusing([](platform::SerialPort&, const acquisition::LineParameters&,
+    CalibrationLinks refusing([](platform::SerialPort&, const recording::LineParameters&,
                                  std::function<void()>) { return StatusCode::SetPortError; });
     const auto outcome =
         refusing.connect(target(left, 1), target(right, 2), [](int, const int*, auto, auto) {});
@@ -92,7 +92,7 @@ TEST(CalibrationLinks, APortThatRefusesItsLineSettingsIsClosedAgain) {
 }
 
 TEST(CalibrationLinks, WithoutTheRightBoxTheLeftCalibratesAlone) {
-    boxsim::SimulatedBox left(box(frames::RailSide::Left));
+    boxsim::SimulatedBox left(box(recording::RailSide::Left));
     CalibrationLinks links;
     const auto outcome = links.connect(target(left, 1), {"", {2, 115200, 'N', 8, 1, 0, 0, 0}},
                                        [](int, const int*, auto, auto) {});

@@ -19,7 +19,7 @@ namespace sundrel::core {
 namespace {
 
 namespace fs = std::filesystem;
-using acquisition::StatusCode;
+using recording::StatusCode;
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -263,7 +263,7 @@ TEST(SettingsRecord, EncoderAndCalibrationCopyAsOneBlock) {
     SettingsRecord settings{};
     settings.dEncoder = 0.02;
     settings.rightEddy[3].intercept = 4.5;
-    auto header = acquisition::makeRawFileHeader();
+    auto header = recording::makeRawFileHeader();
     copyEncoderAndCalibration(settings, header);
     EXPECT_EQ(double{header.dEncoder}, 0.02);
     EXPECT_EQ(double{header.rightEddy[3].intercept}, 4.5);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "kestova/km_post.h"
-
 namespace kestova {
 namespace {
 
@@ -88,21 +86,6 @@ TEST(EvaluateRun, AGapOfExactlyOneMetreKeepsTheRunTogether) {
     const RunResult run = evaluateRun(x, positions, 0.5);
     EXPECT_EQ(run.runStart, 2u);
     EXPECT_EQ(run.runEnd, 4u);
-}
-
-TEST(PositionText, KilometresAndMetresTruncateTowardZero) {
-    struct Case {
-        double metres;
-        const char* text;
-    };
-    for (const Case c :
-         {Case{0.0, "0+0"}, Case{12345.4, "12+345"}, Case{999.5, "1+0"}, Case{-500.6, "0+-500"},
-          Case{-500.0, "0+-499"}, Case{-1234.0, "-1+-233"}}) {
-        EXPECT_EQ(positionText(wholeMetre(c.metres)), c.text) << c.metres;
-    }
-    EXPECT_EQ(wholeMetre(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(wholeMetre(1e300), std::numeric_limits<int>::max());
-    EXPECT_EQ(wholeMetre(-1e300), std::numeric_limits<int>::min());
 }
 
 std::vector<SectionRecord> sections(const std::vector<double>& distances,

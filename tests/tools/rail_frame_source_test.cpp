@@ -10,7 +10,7 @@
 
 namespace {
 
-using sundrel::frames::RailSide;
+using sundrel::recording::RailSide;
 using sundrel::synth::RailFrameSource;
 using sundrel::synth::RecordingPlan;
 

@@ -28,7 +28,7 @@ struct Outcome {
 
 class RecordCliTest : public ::testing::Test {
 protected:
-    static boxsim::BoxOptions box(frames::RailSide side) {
+    static boxsim::BoxOptions box(recording::RailSide side) {
         boxsim::BoxOptions options;
         options.side = side;
         options.rateFps = 960;
@@ -82,18 +82,18 @@ protected:
 TEST_F(RecordCliTest, ACleanRunExitsZeroAndALostBoxDoesNot) {
     fs::create_directories(folder_);
     {
-        boxsim::SimulatedBox left(box(frames::RailSide::Left));
-        boxsim::SimulatedBox right(box(frames::RailSide::Right));
+        boxsim::SimulatedBox left(box(recording::RailSide::Left));
+        boxsim::SimulatedBox right(box(recording::RailSide::Right));
         writeConfig(left, right);
         const Outcome run =
             record({"--seconds", "0.5", "--left-name", "a.raw", "--right-name", "b.raw"});
         EXPECT_EQ(exitCode(run), 0) << run.errors;
     }
     // Unplugged after 100 frames and 5 bytes of the next one.
-    auto lost = box(frames::RailSide::Left);
+    auto lost = box(recording::RailSide::Left);
     lost.faults.hangUpAfterBytes = 100 * 12 + 5;
     boxsim::SimulatedBox left(lost);
-    boxsim::SimulatedBox right(box(frames::RailSide::Right));
+    boxsim::SimulatedBox right(box(recording::RailSide::Right));
     writeConfig(left, right);
     const Outcome run =
         record({"--seconds", "30", "--left-name", "c.raw", "--right-name", "d.raw"});
@@ -120,8 +120,8 @@ TEST_F(RecordCliTest, WhatWouldOverwriteOrMisstateARunIsRefusedBeforeAnyBoxStart
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        boxsim::SimulatedBox left(box(frames::RailSide::Left));
-        boxsim::SimulatedBox right(box(frames::RailSide::Right));
+        boxsim::SimulatedBox left(box(recording::RailSide::Left));
+        boxsim::SimulatedBox right(box(recording::RailSide::Right));
         writeConfig(left, right, c.pulsesPerFrame);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--seconds", "0.2"});

@@ -20,14 +20,14 @@
 #include <thread>
 #include <vector>
 
-#include "frames/sensor_frame.h"
+#include "recording/sensor_frame.h"
 #include "synth/recording_synth.h"
 
 namespace {
 
 using sundrel::boxsim::BoxOptions;
 using sundrel::boxsim::SimulatedBox;
-using sundrel::frames::RailSide;
+using sundrel::recording::RailSide;
 using sundrel::synth::RailFrameSource;
 using sundrel::synth::RecordingPlan;
 using Bytes = std::vector<std::uint8_t>;
@@ -169,10 +169,10 @@ TEST_P(SimulatedBoxStream, SendsTheTrackModelsFramesAfterAStartCommand) {
     host.send({0xFA, 0x50});
     host.send({0x44, 0x13});
     const std::size_t frames = 300;
-    const Bytes& got = host.readUntil(frames * sundrel::frames::kFrameSize);
-    ASSERT_GE(got.size(), frames * sundrel::frames::kFrameSize);
+    const Bytes& got = host.readUntil(frames * sundrel::recording::kFrameSize);
+    ASSERT_GE(got.size(), frames * sundrel::recording::kFrameSize);
     EXPECT_EQ(box.counters().pulsesPerFrame, 80);
-    EXPECT_EQ(sundrel::frames::detectSide(got.data(), got.size()), GetParam());
+    EXPECT_EQ(sundrel::recording::detectSide(got.data(), got.size()), GetParam());
     const Bytes expected = modelFrames(options, 80, GetParam(), 0, frames);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
         << "the stream differs from the track model at byte "
@@ -189,11 +189,11 @@ TEST(SimulatedBox, SecondStartBeginsANewRunAtDistanceZero) {
     SimulatedBox box(options);
     HostPort host(box.devicePath());
     host.send(kStart80);
-    host.readUntil(100 * sundrel::frames::kFrameSize);
+    host.readUntil(100 * sundrel::recording::kFrameSize);
     host.send(kStart40);
     const Bytes newRun = modelFrames(options, 40, RailSide::Left, 0, 50);
-    const std::size_t restartedAt = 100 * sundrel::frames::kFrameSize;
-    const Bytes& got = host.readUntil(restartedAt + 400 * sundrel::frames::kFrameSize);
+    const std::size_t restartedAt = 100 * sundrel::recording::kFrameSize;
+    const Bytes& got = host.readUntil(restartedAt + 400 * sundrel::recording::kFrameSize);
     EXPECT_LT(find(got, newRun, restartedAt), got.size())
         << "no run from distance 0 with 40 pulses per frame after the second start";
     EXPECT_EQ(box.counters().startCommands, 2u);
@@ -205,7 +205,7 @@ TEST(SimulatedBox, KeepsWorkingForTheNextHostAfterOneHangsUp) {
     {
         HostPort first(box.devicePath());
         first.send(kStart80);
-        first.readUntil(50 * sundrel::frames::kFrameSize);
+        first.readUntil(50 * sundrel::recording::kFrameSize);
     }
     // With nobody listening the box sends nothing.
     const auto sentBefore = box.counters().bytesSent;
@@ -213,7 +213,7 @@ TEST(SimulatedBox, KeepsWorkingForTheNextHostAfterOneHangsUp) {
     ASSERT_TRUE(second.isOpen());
     second.send(kStart40);
     const Bytes newRun = modelFrames(options, 40, RailSide::Right, 0, 50);
-    const Bytes& got = second.readUntil(200 * sundrel::frames::kFrameSize);
+    const Bytes& got = second.readUntil(200 * sundrel::recording::kFrameSize);
     EXPECT_LT(find(got, newRun), got.size());
     EXPECT_GT(box.counters().bytesSent, sentBefore);
 }
@@ -242,12 +242,12 @@ TEST_P(SimulatedBoxCalibration, AnswersEachRequestWithOneFrameAtTheScriptedDista
     const std::size_t base = c.side == RailSide::Left ? 0 : 4;
     for (std::size_t r = 0; r < c.expectedMm.size(); ++r) {
         host.send(kCalibrationRequest);
-        const Bytes& got = host.readUntil((r + 1) * sundrel::frames::kFrameSize);
-        ASSERT_EQ(got.size(), (r + 1) * sundrel::frames::kFrameSize);
-        const std::uint8_t* frame = got.data() + r * sundrel::frames::kFrameSize;
-        EXPECT_EQ(frame[0], sundrel::frames::syncByteFor(c.side));
-        EXPECT_EQ(frame[1], sundrel::frames::syncByteFor(c.side));
-        const auto words = sundrel::frames::readSensorWords(frame);
+        const Bytes& got = host.readUntil((r + 1) * sundrel::recording::kFrameSize);
+        ASSERT_EQ(got.size(), (r + 1) * sundrel::recording::kFrameSize);
+        const std::uint8_t* frame = got.data() + r * sundrel::recording::kFrameSize;
+        EXPECT_EQ(frame[0], sundrel::recording::syncByteFor(c.side));
+        EXPECT_EQ(frame[1], sundrel::recording::syncByteFor(c.side));
+        const auto words = sundrel::recording::readSensorWords(frame);
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(words[k], sundrel::synth::sensorWord(c.expectedMm[r],
                                                            options.track.calibration[base + k]))
@@ -255,7 +255,7 @@ TEST_P(SimulatedBoxCalibration, AnswersEachRequestWithOneFrameAtTheScriptedDista
         }
     }
     ASSERT_TRUE(waitFor([&] { return box.counters().framesSent == c.expectedMm.size(); }));
-    EXPECT_EQ(box.counters().bytesSent, c.expectedMm.size() * sundrel::frames::kFrameSize);
+    EXPECT_EQ(box.counters().bytesSent, c.expectedMm.size() * sundrel::recording::kFrameSize);
     EXPECT_EQ(box.counters().calibrationRequests, c.expectedMm.size());
 }
 
@@ -281,9 +281,9 @@ TEST(SimulatedBox, CalibrationAnswerFollowsSetTargetPerSensor) {
     }
     EXPECT_THROW(box.setTarget(5, 1.0), std::out_of_range);
     host.send(kCalibrationRequest);
-    const Bytes& got = host.readUntil(sundrel::frames::kFrameSize);
-    ASSERT_EQ(got.size(), sundrel::frames::kFrameSize);
-    const auto words = sundrel::frames::readSensorWords(got.data());
+    const Bytes& got = host.readUntil(sundrel::recording::kFrameSize);
+    ASSERT_EQ(got.size(), sundrel::recording::kFrameSize);
+    const auto words = sundrel::recording::readSensorWords(got.data());
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(words[k],
                   sundrel::synth::sensorWord(targets[k], options.track.calibration[4 + k]))

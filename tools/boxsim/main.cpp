@@ -25,9 +25,9 @@ namespace {
 
 using sundrel::boxsim::BoxOptions;
 using sundrel::boxsim::SimulatedBox;
-using sundrel::frames::RailSide;
 using sundrel::options::number;
 using sundrel::options::OptionError;
+using sundrel::recording::RailSide;
 
 constexpr const char* kUsage =
     "usage: sundrel-boxsim [options]\n"

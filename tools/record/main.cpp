@@ -17,17 +17,17 @@
 
 #include "acquisition/measurement_run.h"
 #include "acquisition/port_devices.h"
-#include "acquisition/raw_file_naming.h"
 #include "acquisition/run_headers.h"
 #include "core/settings_file.h"
 #include "core/settings_record.h"
-#include "kestova/km_post.h"
 #include "options/option_text.h"
+#include "recording/km_post.h"
+#include "recording/raw_file_naming.h"
 
 namespace {
 
 using namespace sundrel;
-using acquisition::StatusCode;
+using recording::StatusCode;
 
 constexpr const char* kUsage =
     "usage: sundrel-record [options]\n"
@@ -151,7 +151,7 @@ std::string nowText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return acquisition::timestampText(local);
+    return recording::timestampText(local);
 }
 
 }  // namespace
@@ -219,12 +219,12 @@ int main(int argc, char** argv) {
     }
     if (!started.started()) {
         std::fprintf(stderr, "sundrel-record: left side: %s\n",
-                     std::string(acquisition::statusText(started.left)).c_str());
+                     std::string(recording::statusText(started.left)).c_str());
         return 1;
     }
     if (!run.rightStarted()) {
         std::fprintf(stderr, "sundrel-record: right side: %s (recording the left rail alone)\n",
-                     std::string(acquisition::statusText(started.right)).c_str());
+                     std::string(recording::statusText(started.right)).c_str());
     }
 
     const double metresPerFrame = settings.dEncoder;
@@ -246,12 +246,13 @@ int main(int argc, char** argv) {
         if (sinceLine >= 1.0) {
             const std::uint32_t l = run.left().dataByteCount();
             const std::uint32_t r = run.right().dataByteCount();
-            constexpr double kFrame = frames::kFrameSize;
-            std::printf(
-                "%s  left %u bytes %.0f frames/s  right %u bytes %.0f frames/s\n",
-                kestova::positionText(kestova::truncatedInt(run.reachedPosition(metresPerFrame)))
-                    .c_str(),
-                l, (l - leftBytes) / kFrame / sinceLine, r, (r - rightBytes) / kFrame / sinceLine);
+            constexpr double kFrame = recording::kFrameSize;
+            std::printf("%s  left %u bytes %.0f frames/s  right %u bytes %.0f frames/s\n",
+                        recording::positionText(
+                            recording::truncatedInt(run.reachedPosition(metresPerFrame)))
+                            .c_str(),
+                        l, (l - leftBytes) / kFrame / sinceLine, r,
+                        (r - rightBytes) / kFrame / sinceLine);
             std::fflush(stdout);
             leftBytes = l;
             rightBytes = r;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "acquisition/channel_host.h"
-#include "acquisition/raw_file_header.h"
-#include "acquisition/raw_file_writer.h"
-#include "acquisition/status_code.h"
-#include "frames/sensor_frame.h"
 #include "platform/serial_port.h"
+#include "recording/raw_file_header.h"
+#include "recording/raw_file_writer.h"
+#include "recording/sensor_frame.h"
+#include "recording/status_code.h"
 
 namespace sundrel::acquisition {
 
@@ -52,13 +52,14 @@ public:
     // cannot be opened, SetPortError for any later failure (a file it created
     // is then removed and the port closed); a file that cannot be created is
     // reported to the host before.
-    StatusCode startChannel(const RawFileHeader& record, const std::string& devicePath);
+    recording::StatusCode startChannel(const recording::RawFileHeader& record,
+                                       const std::string& devicePath);
 
     // Ends the run: waits for the worker, drains what still waits in the port
     // into the file, writes the record with `endPosition` as trailer, closes
     // the file and the port. Nothing happens for a channel that is not
     // running. ClosePortError when the port did not close.
-    StatusCode stopChannel(double endPosition);
+    recording::StatusCode stopChannel(double endPosition);
 
     // Holds the worker between polls and returns once it holds (serving its
     // last delivery through the host meanwhile); resume lets it go on.
@@ -74,7 +75,7 @@ public:
     std::uint32_t dataByteCount() const { return dataByteCount_.load(); }
     // Bytes handed to the real-time view since the start.
     std::uint32_t deliveredBytes() const { return deliveredBytes_.load(); }
-    frames::RailSide side() const { return static_cast<frames::RailSide>(side_.load()); }
+    recording::RailSide side() const { return static_cast<recording::RailSide>(side_.load()); }
     // True once the worker found the device gone; it has then ended.
     bool deviceLost() const { return deviceLost_.load(); }
     // True while a run's worker still reads the port.
@@ -83,7 +84,7 @@ public:
     bool writeFailed() const { return writeFailed_.load(); }
     // The record as started; dataByteCount, side and position are the
     // trailer's after a stop.
-    const RawFileHeader& record() const { return record_; }
+    const recording::RawFileHeader& record() const { return record_; }
     std::string filePath() const { return writer_.path(); }
 
 private:
@@ -98,8 +99,8 @@ private:
     void report(ChannelFault::Kind kind);
 
     ChannelHost& host_;
-    RawFileHeader record_{};
-    RawFileWriter writer_;
+    recording::RawFileHeader record_{};
+    recording::RawFileWriter writer_;
     platform::SerialPort port_;
     std::thread worker_;
     bool running_ = false;  // window thread only

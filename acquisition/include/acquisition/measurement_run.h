@@ -8,7 +8,7 @@
 #include "acquisition/channel_host.h"
 #include "acquisition/measurement_rules.h"
 #include "acquisition/run_headers.h"
-#include "acquisition/status_code.h"
+#include "recording/status_code.h"
 
 namespace sundrel::acquisition {
 
@@ -45,9 +45,10 @@ public:
 
     struct StartOutcome {
         std::optional<RunRefusal> refusal;  // set: nothing was opened
-        StatusCode left = StatusCode::Success;
-        StatusCode right = StatusCode::Success;  // not Success: the left rail records alone
-        bool started() const { return !refusal && left == StatusCode::Success; }
+        recording::StatusCode left = recording::StatusCode::Success;
+        recording::StatusCode right =
+            recording::StatusCode::Success;  // not Success: the left rail records alone
+        bool started() const { return !refusal && left == recording::StatusCode::Success; }
     };
     // Starts a run with the headers (dEncoder and calibration filled in) on
     // the two devices. A start while a run is active does nothing.
@@ -58,8 +59,8 @@ public:
     void resume();
 
     struct StopOutcome {
-        StatusCode left = StatusCode::Success;
-        StatusCode right = StatusCode::Success;
+        recording::StatusCode left = recording::StatusCode::Success;
+        recording::StatusCode right = recording::StatusCode::Success;
         EncoderRemeasurement encoder;
     };
     // Ends the run with `endPositionM` in both trailers; `metresPerFrame` is

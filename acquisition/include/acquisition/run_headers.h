@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/raw_file_header.h"
+#include "recording/raw_file_header.h"
 
 namespace sundrel::acquisition {
 
@@ -29,8 +29,8 @@ struct RunSetup {
 };
 
 struct RunHeaders {
-    RawFileHeader left;
-    RawFileHeader right;
+    recording::RawFileHeader left;
+    recording::RawFileHeader right;
 };
 
 // The leading headers of a run's two files, named after `startTime` (14

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "acquisition/raw_file_header.h"
-#include "acquisition/status_code.h"
 #include "platform/serial_port.h"
+#include "recording/raw_file_header.h"
+#include "recording/status_code.h"
 
 namespace sundrel::acquisition {
 
@@ -26,13 +26,15 @@ inline constexpr int kCalibrationReadBytes = 256;
 // The port's speed and character frame from a header's line parameters, and
 // the three further settings (no flow control, no read or write timeout).
 // SetPortError when any of them fails.
-StatusCode configureLine(platform::SerialPort& port, const LineParameters& line);
+recording::StatusCode configureLine(platform::SerialPort& port,
+                                    const recording::LineParameters& line);
 
 // Line settings as above, both directions flushed, and `onBytes` called on the
 // port's reader thread whenever at least one byte waits. SetPortError on
 // failure.
-StatusCode configureForCalibration(platform::SerialPort& port, const LineParameters& line,
-                                   std::function<void()> onBytes);
+recording::StatusCode configureForCalibration(platform::SerialPort& port,
+                                              const recording::LineParameters& line,
+                                              std::function<void()> onBytes);
 
 // What the calibration callback does: nothing while fewer than 12 bytes (one
 // frame) wait; otherwise reads at most 256 and hands them to `deliver` (valid
@@ -41,6 +43,6 @@ void readCalibrationBytes(platform::SerialPort& port,
                           const std::function<void(const std::uint8_t*, std::size_t)>& deliver);
 
 // Flushes both directions and closes. ClosePortError when the close failed.
-StatusCode closePort(platform::SerialPort& port);
+recording::StatusCode closePort(platform::SerialPort& port);
 
 }  // namespace sundrel::acquisition

@@ -9,7 +9,6 @@
 
 #include "acquisition/measurement_rules.h"
 #include "acquisition/port_devices.h"
-#include "acquisition/raw_file_naming.h"
 #include "acquisition/ui/ribbon_run_setup.h"
 #include "core/look_table.h"
 #include "core/profile_helpers.h"
@@ -17,6 +16,7 @@
 #include "core/settings_record.h"
 #include "core/user_messages.h"
 #include "platform/gbk_text.h"
+#include "recording/raw_file_naming.h"
 
 namespace sundrel::acquisition {
 namespace {
@@ -36,7 +36,7 @@ std::string localTimestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return timestampText(local);
+    return recording::timestampText(local);
 }
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -145,13 +145,14 @@ void CMeasureCtrlDlg::start() {
                      fieldText(headers.left.fileName, sizeof headers.left.fileName)),
                  QString::fromStdString(
                      fieldText(headers.right.fileName, sizeof headers.right.fileName))));
-    if (outcome.right != StatusCode::Success) {
+    if (outcome.right != recording::StatusCode::Success) {
         // After the clearing: the box's own event loop lets left batches through.
         core::reportStatus(this, outcome.right);  // the left rail records alone
     }
 }
 
-void CMeasureCtrlDlg::writeBackSettings(const RawFileHeader& left, const RawFileHeader& right) {
+void CMeasureCtrlDlg::writeBackSettings(const recording::RawFileHeader& left,
+                                        const recording::RawFileHeader& right) {
     core::SettingsRecord& settings = context_.settings;
     settings.nPortLeft = left.line.nPort;
     settings.nPortRight = right.line.nPort;

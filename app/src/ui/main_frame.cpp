@@ -74,8 +74,8 @@ CMainFrame::CMainFrame(PanelMessenger& messenger, std::string configPath,
     setObjectName("CMainFrame");
     setWindowTitle(QString::fromUtf8(kProgramName));
     const bool firstStart = copyDefaultSettings(defaultConfigPath, configPath_);
-    if (settingsFile_.load(settings_) != acquisition::StatusCode::Success) {
-        reportStatus(this, acquisition::StatusCode::ConfigurationFileError, "error");
+    if (settingsFile_.load(settings_) != recording::StatusCode::Success) {
+        reportStatus(this, recording::StatusCode::ConfigurationFileError, "error");
     } else {
         look_ = settings_.nColor;
     }

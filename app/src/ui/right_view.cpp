@@ -2,10 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "acquisition/ui/detect_dlg.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "calibration/ui/calibration_dlg.h"
 #include "core/panel_messenger.h"
-#include "frames/ui/detect_dlg.h"
 
 namespace sundrel::app {
 
@@ -27,7 +27,7 @@ CRightView::CRightView(const PanelContext& context, QWidget* parent)
 
     PanelRegistry& registry = context.messenger.registry();
     auto* analysis = new analysis::CAnalyseDlg(context, tabs_);  // registers 24 to 32
-    auto* detect = new frames::CDetcetDlg(context, tabs_);
+    auto* detect = new acquisition::CDetcetDlg(context, tabs_);
     registry.registerPanel(PanelSlot::RealTimeView, detect);
     registry.registerPanel(PanelSlot::AnalysisContainer, analysis);
     auto* calibration = new calibration::CCalibrationDlg(context, tabs_);

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "acquisition/raw_file_header.h"
-#include "acquisition/status_code.h"
 #include "platform/serial_port.h"
+#include "recording/raw_file_header.h"
+#include "recording/status_code.h"
 
 namespace sundrel::calibration {
 
 // Where one box is reached: its device and the line settings of the ribbon.
 struct LinkTarget {
     std::string device;  // empty: no device for the port number
-    acquisition::LineParameters line{};
+    recording::LineParameters line{};
 };
 
 // The two boxes' ports in calibration mode. Each port hands what arrives
@@ -30,8 +30,8 @@ public:
     using Delivery =
         std::function<void(int side, const int* portNumber, const std::uint8_t*, std::size_t)>;
     // Configures an open port for calibration, with the callback that reads it.
-    using Configure = std::function<acquisition::StatusCode(
-        platform::SerialPort&, const acquisition::LineParameters&, std::function<void()>)>;
+    using Configure = std::function<recording::StatusCode(
+        platform::SerialPort&, const recording::LineParameters&, std::function<void()>)>;
     // The thread that connects waits through this for a delivery under way
     // when it closes the ports (as ChannelHost::waitDelivering).
     using WaitDelivering = std::function<void(const std::function<bool()>& finished)>;
@@ -45,9 +45,9 @@ public:
     CalibrationLinks& operator=(const CalibrationLinks&) = delete;
 
     struct Outcome {
-        acquisition::StatusCode left = acquisition::StatusCode::Success;
-        acquisition::StatusCode right = acquisition::StatusCode::Success;
-        bool connected() const { return left == acquisition::StatusCode::Success; }
+        recording::StatusCode left = recording::StatusCode::Success;
+        recording::StatusCode right = recording::StatusCode::Success;
+        bool connected() const { return left == recording::StatusCode::Success; }
     };
     // Opens and configures the left port, then the right one. A port that
     // cannot be configured is closed again at once. Without the left port
@@ -66,7 +66,7 @@ public:
 
 private:
     struct Link;
-    acquisition::StatusCode open(Link& link, const LinkTarget& target);
+    recording::StatusCode open(Link& link, const LinkTarget& target);
 
     Configure configure_;
     std::array<std::unique_ptr<Link>, 2> links_;

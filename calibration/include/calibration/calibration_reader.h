@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "frames/frame_queue.h"
-#include "frames/sensor_frame.h"
+#include "recording/frame_queue.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::calibration {
 
@@ -23,12 +23,12 @@ public:
     void expectAnswer() { awaiting_ = true; }
     bool isAwaitingAnswer() const { return awaiting_; }
 
-    std::optional<frames::SensorWords> add(const std::uint8_t* bytes, std::size_t count,
-                                           frames::RailSide side);
+    std::optional<recording::SensorWords> add(const std::uint8_t* bytes, std::size_t count,
+                                              recording::RailSide side);
     std::size_t pending() const { return queue_.size(); }
 
 private:
-    frames::FrameQueue queue_;
+    recording::FrameQueue queue_;
     bool awaiting_ = false;
 };
 

@@ -14,9 +14,9 @@
 namespace sundrel::calibration {
 namespace {
 
-using acquisition::StatusCode;
 using core::PanelCode;
 using core::PanelSlot;
+using recording::StatusCode;
 
 QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -129,8 +129,8 @@ void CCalibrationCtrlDlg::confirm() {
     CapturedTarget target;
     target.distanceMm = core::leadingDouble(context_.ribbon.text(core::ID_EDIT_DIS).toStdString());
     target.side = context_.calibration.side == core::CalibrationChoice::Side::Left
-                      ? frames::RailSide::Left
-                      : frames::RailSide::Right;
+                      ? recording::RailSide::Left
+                      : recording::RailSide::Right;
     target.sensor = context_.calibration.sensor;
     captured_ = target;
     if (previous_ && (previous_->side != target.side || previous_->sensor != target.sensor)) {
@@ -168,9 +168,9 @@ void CCalibrationCtrlDlg::finish() {
     if (captured_.sensor < 1 || captured_.sensor > 4) {
         return;
     }
-    const acquisition::EddyCalibration pair{calibration->slope(), calibration->intercept()};
+    const recording::EddyCalibration pair{calibration->slope(), calibration->intercept()};
     const auto sensor = static_cast<std::size_t>(captured_.sensor - 1);
-    if (captured_.side == frames::RailSide::Left) {
+    if (captured_.side == recording::RailSide::Left) {
         context_.settings.leftEddy[sensor] = pair;
     } else {
         context_.settings.rightEddy[sensor] = pair;

@@ -135,7 +135,8 @@ void CCalibrationDlg::expectReading(const CapturedTarget& target) {
     reader_.expectAnswer();
 }
 
-void CCalibrationDlg::addReading(const frames::SensorWords& words, const CapturedTarget& target) {
+void CCalibrationDlg::addReading(const recording::SensorWords& words,
+                                 const CapturedTarget& target) {
     if (set_.isFull()) {
         context_.status.showStatus(q("标定数据点已有255个，不能再增加；请先移除或重新开始标定。"));
         return;
@@ -149,7 +150,7 @@ void CCalibrationDlg::addReading(const frames::SensorWords& words, const Capture
     }
     char name[64];
     std::snprintf(name, sizeof name, "%s%d#",
-                  target.side == frames::RailSide::Left ? "左侧传感器" : "右侧传感器",
+                  target.side == recording::RailSide::Left ? "左侧传感器" : "右侧传感器",
                   target.sensor);
     measured_->setName(QString::fromUtf8(name));
     refit();

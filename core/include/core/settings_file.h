@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "acquisition/status_code.h"
 #include "core/settings_record.h"
+#include "recording/status_code.h"
 
 namespace sundrel::core {
 
@@ -35,7 +35,7 @@ public:
     // kDefaultPortLeft / kDefaultPortRight. Returns ConfigurationFileError when
     // the file gives no nPortLeft other than 0 (also when there is no file),
     // Success otherwise.
-    acquisition::StatusCode load(SettingsRecord& settings);
+    recording::StatusCode load(SettingsRecord& settings);
 
     // Writes the saved keys in their order, all in one replacement of the
     // file; dEncoder only when above 0.003 m. Returns false when the file
@@ -57,8 +57,7 @@ bool copyDefaultSettings(const std::string& defaultPath, const std::string& path
 
 // One load or one save through a SettingsFile of its own (a save then writes
 // every saved key).
-acquisition::StatusCode loadSettings(SettingsRecord& settings,
-                                     const std::string& path = kConfigPath);
+recording::StatusCode loadSettings(SettingsRecord& settings, const std::string& path = kConfigPath);
 bool saveSettings(const SettingsRecord& settings, const std::string& path = kConfigPath);
 
 }  // namespace sundrel::core

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "acquisition/status_code.h"
+#include "recording/status_code.h"
 
 class QWidget;
 
@@ -29,7 +29,7 @@ void showUserMessage(QWidget* parent, const UserMessage& message);
 
 // Shows a status code's text in a warning box with the given caption; codes
 // without a text (0 and 8) show nothing.
-void reportStatus(QWidget* parent, acquisition::StatusCode code, const QString& caption = {});
+void reportStatus(QWidget* parent, recording::StatusCode code, const QString& caption = {});
 
 // A message box titled with the program's name.
 void showProgramMessage(QWidget* parent, const QString& text);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "frames/sensor_frame.h"
+#include "recording/sensor_frame.h"
 
 namespace kestova::testing {
 
@@ -33,8 +33,8 @@ std::vector<double> randomRecord(std::size_t n) {
 }
 
 std::vector<std::uint8_t> repeatedFrames(int side, std::size_t count, std::uint16_t word) {
-    const auto frame = sundrel::frames::makeFrame(
-        side == 1 ? sundrel::frames::RailSide::Left : sundrel::frames::RailSide::Right,
+    const auto frame = sundrel::recording::makeFrame(
+        side == 1 ? sundrel::recording::RailSide::Left : sundrel::recording::RailSide::Right,
         {word, word, word, word});
     std::vector<std::uint8_t> stream;
     stream.reserve(count * frame.size());

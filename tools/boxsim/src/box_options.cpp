@@ -20,8 +20,8 @@ double framesPerSecond(const BoxOptions& options, int pulsesPerFrame) {
         kLineRateFramesPerS);
 }
 
-std::vector<std::uint8_t> strayBytes(frames::RailSide side) {
-    return {0x55, frames::syncByteFor(side), 0xAA, 0x00, 0x0D};
+std::vector<std::uint8_t> strayBytes(recording::RailSide side) {
+    return {0x55, recording::syncByteFor(side), 0xAA, 0x00, 0x0D};
 }
 
 }  // namespace sundrel::boxsim

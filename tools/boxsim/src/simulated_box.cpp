@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
-using frames::RailSide;
+using recording::RailSide;
 
 // Frames that fall due are written together this often, as a UART driver
 // hands over what has arrived.
@@ -84,7 +84,7 @@ class Outbox {
 public:
     std::size_t waiting() const { return bytes_.size() - sent_; }
 
-    void addFrame(const std::array<std::uint8_t, frames::kFrameSize>& frame) {
+    void addFrame(const std::array<std::uint8_t, recording::kFrameSize>& frame) {
         bytes_.insert(bytes_.end(), frame.begin(), frame.end());
         frameEnds_.push_back(queued_ += frame.size());
     }
@@ -305,7 +305,7 @@ void SimulatedBox::stop() {
 }
 
 void SimulatedBox::setTarget(int sensor, double mm) {
-    if (sensor < 1 || sensor > static_cast<int>(frames::kSensorCount)) {
+    if (sensor < 1 || sensor > static_cast<int>(recording::kSensorCount)) {
         throw std::out_of_range("sensors are numbered 1 to 4");
     }
     const std::lock_guard lock(targetsMutex_);
@@ -313,7 +313,7 @@ void SimulatedBox::setTarget(int sensor, double mm) {
 }
 
 double SimulatedBox::target(int sensor) const {
-    if (sensor < 1 || sensor > static_cast<int>(frames::kSensorCount)) {
+    if (sensor < 1 || sensor > static_cast<int>(recording::kSensorCount)) {
         throw std::out_of_range("sensors are numbered 1 to 4");
     }
     const std::lock_guard lock(targetsMutex_);
@@ -325,7 +325,7 @@ BoxCounters SimulatedBox::counters() const {
             calibrationRequests_.load(), pulsesPerFrame_.load(), hungUp_.load()};
 }
 
-std::array<std::uint8_t, frames::kFrameSize> SimulatedBox::calibrationFrame() {
+std::array<std::uint8_t, recording::kFrameSize> SimulatedBox::calibrationFrame() {
     const std::lock_guard lock(targetsMutex_);
     const std::vector<double>& script = options_.targetScriptMm;
     if (!script.empty()) {
@@ -336,12 +336,12 @@ std::array<std::uint8_t, frames::kFrameSize> SimulatedBox::calibrationFrame() {
             scriptNext_ = 0;
         }
     }
-    const std::size_t base = options_.side == RailSide::Left ? 0 : frames::kSensorCount;
-    frames::SensorWords words{};
+    const std::size_t base = options_.side == RailSide::Left ? 0 : recording::kSensorCount;
+    recording::SensorWords words{};
     for (std::size_t k = 0; k < words.size(); ++k) {
         words[k] = synth::sensorWord(targetsMm_[k], options_.track.calibration[base + k]);
     }
-    return frames::makeFrame(options_.side, words);
+    return recording::makeFrame(options_.side, words);
 }
 
 void SimulatedBox::run() {

@@ -8,18 +8,18 @@
 #include <random>
 #include <stdexcept>
 
-#include "acquisition/raw_file_header.h"
-#include "acquisition/raw_file_naming.h"
-#include "acquisition/raw_file_writer.h"
-#include "frames/sensor_frame.h"
 #include "platform/gbk_text.h"
+#include "recording/raw_file_header.h"
+#include "recording/raw_file_naming.h"
+#include "recording/raw_file_writer.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::synth {
 namespace {
 
-using acquisition::RawFileHeader;
-using acquisition::StatusCode;
-using frames::RailSide;
+using recording::RailSide;
+using recording::RawFileHeader;
+using recording::StatusCode;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kRoughnessComponents = 96;
@@ -31,24 +31,24 @@ std::string nowText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return acquisition::timestampText(local);
+    return recording::timestampText(local);
 }
 
 RawFileHeader makeHeader(const RecordingPlan& plan, int side, const std::string& startTime,
                          const std::string& fileName, const std::string& folder) {
-    RawFileHeader header = acquisition::makeRawFileHeader();
+    RawFileHeader header = recording::makeRawFileHeader();
     header.line = {side == 1 ? 3 : 4, 115200, 'N', 8, 1, 85, 1200, side};
     header.dEncoder = plan.metresPerFrame;
     for (std::size_t k = 0; k < 4; ++k) {
         header.leftEddy[k] = {plan.calibration[k].slope, plan.calibration[k].intercept};
         header.rightEddy[k] = {plan.calibration[4 + k].slope, plan.calibration[4 + k].intercept};
     }
-    acquisition::setHeaderText(header.fileName, platform::utf8ToGbk(fileName));
-    acquisition::setHeaderText(header.folder, platform::utf8ToGbk(folder));
-    acquisition::setHeaderText(header.startTime, startTime);
-    acquisition::setHeaderText(header.lineName, platform::utf8ToGbk(plan.lineName));
-    acquisition::setHeaderText(header.department, platform::utf8ToGbk(plan.department));
-    acquisition::setHeaderText(header.staffName, platform::utf8ToGbk(plan.staffName));
+    recording::setHeaderText(header.fileName, platform::utf8ToGbk(fileName));
+    recording::setHeaderText(header.folder, platform::utf8ToGbk(folder));
+    recording::setHeaderText(header.startTime, startTime);
+    recording::setHeaderText(header.lineName, platform::utf8ToGbk(plan.lineName));
+    recording::setHeaderText(header.department, platform::utf8ToGbk(plan.department));
+    recording::setHeaderText(header.staffName, platform::utf8ToGbk(plan.staffName));
     header.forward = plan.forward ? 1 : 0;
     header.position = plan.startPositionM;
     return header;
@@ -56,7 +56,7 @@ RawFileHeader makeHeader(const RecordingPlan& plan, int side, const std::string&
 
 void writeFile(const std::string& path, RawFileHeader header,
                const std::vector<std::uint8_t>& stream, const RecordingPlan& plan) {
-    acquisition::RawFileWriter writer;
+    recording::RawFileWriter writer;
     bool ok = writer.open(path, "wb+") == StatusCode::Success &&
               writer.writeBlock(&header, sizeof header) == StatusCode::Success &&
               writer.writeBlock(stream.data(), stream.size()) == StatusCode::Success;
@@ -146,11 +146,11 @@ RailFrameSource::RailFrameSource(const RecordingPlan& plan, RailSide side)
     }
 }
 
-frames::SensorWords RailFrameSource::words(std::size_t i) const {
+recording::SensorWords RailFrameSource::words(std::size_t i) const {
     const double x = static_cast<double>(i) * metresPerFrame_;
     const double bounce = bounceMm_ * std::sin(kTwoPi * x / 1.7);
     const double pitch = pitchMradian_ * 1e-3 * std::sin(kTwoPi * x / 2.3 + 0.4);
-    frames::SensorWords words{};
+    recording::SensorWords words{};
     for (std::size_t k = 0; k < 4; ++k) {
         const double offsetM = kSensorOffsetsMm[k] / 1000.0;
         const double displacement =
@@ -170,8 +170,8 @@ frames::SensorWords RailFrameSource::words(std::size_t i) const {
     return words;
 }
 
-std::array<std::uint8_t, frames::kFrameSize> RailFrameSource::frame(std::size_t i) const {
-    return frames::makeFrame(side_, words(i), static_cast<std::uint8_t>(i));
+std::array<std::uint8_t, recording::kFrameSize> RailFrameSource::frame(std::size_t i) const {
+    return recording::makeFrame(side_, words(i), static_cast<std::uint8_t>(i));
 }
 
 std::vector<std::uint8_t> synthesiseFrames(const RecordingPlan& plan, int side) {
@@ -179,7 +179,7 @@ std::vector<std::uint8_t> synthesiseFrames(const RecordingPlan& plan, int side) 
     const auto frameCount =
         static_cast<std::size_t>(std::llround(plan.lengthM / plan.metresPerFrame));
     std::vector<std::uint8_t> stream;
-    stream.reserve(plan.junkBytes + frameCount * frames::kFrameSize);
+    stream.reserve(plan.junkBytes + frameCount * recording::kFrameSize);
     for (std::size_t j = 0; j < plan.junkBytes; ++j) {
         stream.push_back(static_cast<std::uint8_t>(0x11 * (j % 7)));
     }
@@ -194,15 +194,15 @@ RecordingPair writeRecordingPair(const RecordingPlan& plan, const std::string& f
     const std::string startTime = plan.startTime.empty() ? nowText() : plan.startTime;
     std::error_code ignored;  // a folder that cannot be made fails at the write
     std::filesystem::create_directories(folder, ignored);
-    const acquisition::RawFileNames names = acquisition::makeRawFileNames(startTime, "", "");
+    const recording::RawFileNames names = recording::makeRawFileNames(startTime, "", "");
     RecordingPair pair;
-    pair.leftPath = acquisition::rawFilePath(folder, names.left);
-    pair.rightPath = acquisition::rawFilePath(folder, names.right);
+    pair.leftPath = recording::rawFilePath(folder, names.left);
+    pair.rightPath = recording::rawFilePath(folder, names.right);
     const auto leftStream = synthesiseFrames(plan, 1);
     writeFile(pair.leftPath, makeHeader(plan, 1, startTime, names.left, folder), leftStream, plan);
     writeFile(pair.rightPath, makeHeader(plan, 2, startTime, names.right, folder),
               synthesiseFrames(plan, 2), plan);
-    pair.frames = (leftStream.size() - plan.junkBytes) / frames::kFrameSize;
+    pair.frames = (leftStream.size() - plan.junkBytes) / recording::kFrameSize;
     return pair;
 }
 

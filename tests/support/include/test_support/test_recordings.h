@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/raw_file_header.h"
+#include "recording/raw_file_header.h"
 #include "test_support/scratch_folder.h"
 
 namespace kestova::testing {
@@ -14,7 +14,7 @@ using sundrel::testing::ScratchFolder;
 
 // A file's parts, written as given: header, stream, optional trailer.
 struct RawFileParts {
-    sundrel::acquisition::RawFileHeader header = sundrel::acquisition::makeRawFileHeader();
+    sundrel::recording::RawFileHeader header = sundrel::recording::makeRawFileHeader();
     std::vector<std::uint8_t> stream;
     bool withTrailer = false;
     double endPosition = 0;

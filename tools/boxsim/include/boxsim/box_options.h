@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "frames/sensor_frame.h"
+#include "recording/sensor_frame.h"
 #include "synth/recording_synth.h"
 
 namespace sundrel::boxsim {
 
 // 115200 baud, 10 bits a byte on the line (8N1), 12 bytes a frame.
-inline constexpr double kLineRateFramesPerS = 115200.0 / 10.0 / frames::kFrameSize;
+inline constexpr double kLineRateFramesPerS = 115200.0 / 10.0 / recording::kFrameSize;
 
 // Distance the trolley travels between two frames, metres:
 // pi * wheel diameter / (pulses per turn / pulses per frame).
@@ -39,10 +39,10 @@ struct BoxFaults {
 
 // The stray bytes a box sends between frames: a lone sync byte among bytes
 // that cannot start a frame.
-std::vector<std::uint8_t> strayBytes(frames::RailSide side);
+std::vector<std::uint8_t> strayBytes(recording::RailSide side);
 
 struct BoxOptions {
-    frames::RailSide side = frames::RailSide::Left;  // Left or Right
+    recording::RailSide side = recording::RailSide::Left;  // Left or Right
     // The track under the box: rail surfaces, bounce, pitch, seed, and the true
     // calibration lines of its sensors (plan's 1#-4# for the left box, 5#-8#
     // for the right one). lengthM is the period after which the spikes
@@ -53,7 +53,7 @@ struct BoxOptions {
     int pulsesPerTurn = 2000;       // encoder pulses per wheel turn, > 0
     std::optional<double> rateFps;  // forced frames per second, 0 < rate <= kLineRateFramesPerS
     // Distance from each sensor 1#-4# to the target held in front of it, mm.
-    std::array<double, frames::kSensorCount> targetsMm = {3.0, 3.0, 3.0, 3.0};
+    std::array<double, recording::kSensorCount> targetsMm = {3.0, 3.0, 3.0, 3.0};
     // Each calibration request first moves all four targets to the next of
     // these distances, mm; after the last one the script starts over when
     // cycleTargets is set and holds the last distance otherwise.

@@ -38,7 +38,7 @@ public:
 
     // The slave side, e.g. /dev/pts/7; it disappears when the box hangs up or stops.
     const std::string& devicePath() const { return devicePath_; }
-    frames::RailSide side() const { return options_.side; }
+    recording::RailSide side() const { return options_.side; }
 
     // Moves the target in front of sensor 1..4 to `mm`; throws
     // std::out_of_range for another sensor. Safe from any thread.
@@ -52,7 +52,7 @@ public:
 
 private:
     void run();
-    std::array<std::uint8_t, frames::kFrameSize> calibrationFrame();
+    std::array<std::uint8_t, recording::kFrameSize> calibrationFrame();
 
     const BoxOptions options_;
     std::string devicePath_;
@@ -61,7 +61,7 @@ private:
     int teeFd_ = -1;
 
     mutable std::mutex targetsMutex_;
-    std::array<double, frames::kSensorCount> targetsMm_;
+    std::array<double, recording::kSensorCount> targetsMm_;
     std::size_t scriptNext_ = 0;
 
     std::atomic<std::uint64_t> bytesSent_{0};

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "frames/sensor_frame.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::synth {
 
@@ -90,17 +90,17 @@ class RailFrameSource {
 public:
     // side: Left or Right. Throws std::invalid_argument unless
     // plan.metresPerFrame > 0 and plan.lengthM >= 0.
-    RailFrameSource(const RecordingPlan& plan, frames::RailSide side);
+    RailFrameSource(const RecordingPlan& plan, recording::RailSide side);
 
-    frames::RailSide side() const { return side_; }
+    recording::RailSide side() const { return side_; }
     double metresPerFrame() const { return metresPerFrame_; }
 
-    frames::SensorWords words(std::size_t i) const;
+    recording::SensorWords words(std::size_t i) const;
     // The words of frame i with the box's sync bytes; bytes 2 and 11 hold i's low byte.
-    std::array<std::uint8_t, frames::kFrameSize> frame(std::size_t i) const;
+    std::array<std::uint8_t, recording::kFrameSize> frame(std::size_t i) const;
 
 private:
-    frames::RailSide side_;
+    recording::RailSide side_;
     double metresPerFrame_;
     double bounceMm_;
     double pitchMradian_;

@@ -46,7 +46,8 @@ protected:
     void applyBackgroundColour(std::uint32_t bgr) override;
 
 private:
-    void writeBackSettings(const RawFileHeader& left, const RawFileHeader& right);
+    void writeBackSettings(const recording::RawFileHeader& left,
+                           const recording::RawFileHeader& right);
     void showIdle();
 
     core::PanelContext context_;

@@ -21,7 +21,7 @@ namespace sundrel::calibration {
 // What a reading is paired with: the side, sensor and distance of the
 // panel's last 确认, handed to the view with the request.
 struct CapturedTarget {
-    frames::RailSide side = frames::RailSide::Left;
+    recording::RailSide side = recording::RailSide::Left;
     int sensor = 1;  // 1..4
     double distanceMm = 0;
 };
@@ -60,7 +60,7 @@ protected:
 private:
     void buildChart();
     void reset();
-    void addReading(const frames::SensorWords& words, const CapturedTarget& target);
+    void addReading(const recording::SensorWords& words, const CapturedTarget& target);
 
     core::PanelContext context_;
     widgets::CChartCtrl* chart_ = nullptr;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "recording/raw_file_header.h"
+
+namespace sundrel::recording {
+
+// What a raw data file holds, read without touching its frames: the leading
+// header, the trailer a proper stop wrote, and where the frame stream lies.
+struct RawFileLayout {
+    RawFileHeader header{};
+    std::optional<RawFileHeader> trailer;  // the last 1710 bytes, when they carry the magic
+    std::uint64_t fileBytes = 0;
+    std::uint64_t streamOffset = sizeof(RawFileHeader);
+    std::uint64_t streamBytes = 0;  // between the header and the trailer (or the end)
+};
+
+// None when the file cannot be read as a regular file or does not begin with
+// a header carrying the magic. A file that holds a header and nothing else
+// has an empty stream.
+std::optional<RawFileLayout> readRawFileLayout(const std::string& path);
+
+}  // namespace sundrel::recording

@@ -1,0 +1,17 @@
+#include "recording/raw_file_header.h"
+
+#include "platform/gbk_text.h"
+
+namespace sundrel::recording {
+
+RawFileHeader makeRawFileHeader() {
+    RawFileHeader header{};
+    header.magic = kRawFileMagic;
+    return header;
+}
+
+void setHeaderText(char (&field)[kTextFieldSize], std::string_view gbk) {
+    platform::copyToGbkField(field, kTextFieldSize, gbk);
+}
+
+}  // namespace sundrel::recording
