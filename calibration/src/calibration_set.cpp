@@ -18,10 +18,11 @@ void CalibrationSet::removeLast() {
 
 void CalibrationSet::clearReadings() {
     readings_.clear();
+    fittedLine_.clear();
 }
 
 void CalibrationSet::reset() {
-    readings_.clear();
+    clearReadings();
     fit_.reset();
 }
 
@@ -29,6 +30,10 @@ std::optional<LineFit> CalibrationSet::refit() {
     std::optional<LineFit> fit = fitLine(readings_);
     if (fit) {
         fit_ = fit;
+        fittedLine_.clear();
+        for (std::size_t i = 0; i < readings_.size(); ++i) {
+            fittedLine_.push_back({readings_[i].word, fit->fitted[i]});
+        }
     }
     return fit;
 }

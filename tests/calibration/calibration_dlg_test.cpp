@@ -1,10 +1,12 @@
-// The calibration page on its own: readings arrive as code 8, the panel's
-// requests arm it, code 5 starts a new set.
+// The calibration page over the panel's session, without ports: readings
+// arrive as code 8, a request arms the session, code 5 starts a new set.
 #include "calibration/ui/calibration_dlg.h"
 
 #include <gtest/gtest.h>
 
+#include "calibration/ui/calibration_ctrl_dlg.h"
 #include "core/look_table.h"
+#include "core/panel_registry.h"
 #include "recording/sensor_frame.h"
 #include "test_support/fake_panel_context.h"
 #include "widgets/chart_ctrl.h"
@@ -19,9 +21,14 @@ using recording::RailSide;
 
 class CalibrationDlgTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        fake_.registry.registerPanel(core::PanelSlot::CalibrationControl, &panel_);
+        fake_.registry.registerPanel(core::PanelSlot::CalibrationView, &view_);
+    }
+
     // One request for sensor 2# of the left box at `mm`, answered with `word`.
     void readAt(std::uint16_t word, double mm) {
-        view_.expectReading({RailSide::Left, 2, mm});
+        panel_.session().expectReading({RailSide::Left, 2, mm});
         deliver(recording::makeFrame(RailSide::Left, {7, word, 7, 7}));
     }
     template <typename Bytes>
@@ -33,6 +40,7 @@ protected:
     QStringList title() const { return view_.chart()->title()->lines(); }
 
     sundrel::testing::FakePanelContext fake_;
+    CCalibrationCtrlDlg panel_{fake_.context};
     CCalibrationDlg view_{fake_.context};
 };
 

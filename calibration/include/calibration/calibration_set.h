@@ -17,7 +17,7 @@ public:
     // False (nothing added) when the set holds kMostCalibrationPoints already.
     bool add(const CalibrationPoint& point);
     void removeLast();
-    // Removes the readings; the last fit stays in force.
+    // Removes the readings and the drawn line; the last fit stays in force.
     void clearReadings();
     // A new set: no readings, no fit.
     void reset();
@@ -32,10 +32,14 @@ public:
     const std::optional<LineFit>& fit() const { return fit_; }
     double slope() const { return fit_ ? fit_->slope : 0; }
     double intercept() const { return fit_ ? fit_->intercept : 0; }
+    // The line in force at the words of the readings it was fitted to, as
+    // the page draws it; empty after a reset or once the readings were cleared.
+    const std::vector<CalibrationPoint>& fittedLine() const { return fittedLine_; }
 
 private:
     std::vector<CalibrationPoint> readings_;
     std::optional<LineFit> fit_;
+    std::vector<CalibrationPoint> fittedLine_;
 };
 
 }  // namespace sundrel::calibration

@@ -53,7 +53,7 @@ CCalibrationCtrlDlg::~CCalibrationCtrlDlg() {
 
 void CCalibrationCtrlDlg::closeLinks() {
     // The window thread keeps serving deliveries while the ports close.
-    links_.disconnect([this](const std::function<bool()>& finished) {
+    session_.disconnect([this](const std::function<bool()>& finished) {
         context_.messenger.waitDelivering(finished);
     });
 }
@@ -105,7 +105,7 @@ void CCalibrationCtrlDlg::connectBoxes() {
             {port, setup.baud, setup.parity, setup.dataBits, setup.stopBits, 0, 0, 0}};
     };
     core::PanelMessenger* messenger = &context_.messenger;
-    const CalibrationLinks::Outcome outcome = links_.connect(
+    const CalibrationLinks::Outcome outcome = session_.connect(
         target(setup.leftPort), target(setup.rightPort),
         [messenger](int, const int* portNumber, const std::uint8_t* bytes, std::size_t count) {
             const core::PanelMessage message{
@@ -132,48 +132,34 @@ void CCalibrationCtrlDlg::confirm() {
                       ? recording::RailSide::Left
                       : recording::RailSide::Right;
     target.sensor = context_.calibration.sensor;
-    captured_ = target;
-    if (previous_ && (previous_->side != target.side || previous_->sensor != target.sensor)) {
+    if (session_.confirm(target)) {
         const core::PanelMessage clear{static_cast<std::uintptr_t>(PanelCode::Clear), 0, 0, 0};
         context_.messenger.send(PanelSlot::CalibrationView, clear);
     }
-    previous_ = target;
-    if (CCalibrationDlg* calibration = view()) {
-        calibration->expectReading(target);  // only an answer makes a reading
-    }
-    links_.requestReading();
 }
 
 void CCalibrationCtrlDlg::removeLast() {
-    CCalibrationDlg* calibration = view();
-    if (calibration == nullptr) {
-        return;
-    }
-    const std::size_t points = calibration->pointCount();
-    if (points == 1) {
-        calibration->clearCurves();
-    } else if (points > 1) {
-        calibration->removeLastPoint();
-        calibration->refit();
+    session_.removeLast();
+    if (CCalibrationDlg* calibration = view()) {
+        calibration->showReadings();
     }
 }
 
 void CCalibrationCtrlDlg::finish() {
-    CCalibrationDlg* calibration = view();
-    if (calibration == nullptr || calibration->slope() == 0) {
+    if (session_.readings().slope() == 0) {
         core::showUserMessage(this,
                               {core::UserMessage::Kind::Information, q("提示"), q("没有进行标定")});
         return;
     }
-    if (captured_.sensor < 1 || captured_.sensor > 4) {
-        return;
+    const std::optional<CalibrationSession::StoredPair> stored = session_.finish();
+    if (!stored) {
+        return;  // no sensor 1..4 captured: nothing to store
     }
-    const recording::EddyCalibration pair{calibration->slope(), calibration->intercept()};
-    const auto sensor = static_cast<std::size_t>(captured_.sensor - 1);
-    if (captured_.side == recording::RailSide::Left) {
-        context_.settings.leftEddy[sensor] = pair;
+    const auto sensor = static_cast<std::size_t>(stored->sensor - 1);
+    if (stored->side == recording::RailSide::Left) {
+        context_.settings.leftEddy[sensor] = stored->line;
     } else {
-        context_.settings.rightEddy[sensor] = pair;
+        context_.settings.rightEddy[sensor] = stored->line;
     }
 }
 

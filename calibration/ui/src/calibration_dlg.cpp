@@ -3,7 +3,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "calibration/ui/calibration_ctrl_dlg.h"
 #include "calibration/ui/calibration_point_sender.h"
+#include "core/panel_registry.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
 #include "widgets/chart_points_serie.h"
@@ -37,7 +39,7 @@ CCalibrationDlg::CCalibrationDlg(const core::PanelContext& context, QWidget* par
         calibrationPointSender(context.messenger));
     buildChart();
     widgets::setViewChartBackground(*chart_, backgroundColour());
-    reset();
+    showReadings();
 }
 
 CCalibrationDlg::~CCalibrationDlg() = default;
@@ -86,86 +88,80 @@ void CCalibrationDlg::applyBackgroundColour(std::uint32_t bgr) {
     }
 }
 
-void CCalibrationDlg::reset() {
-    chart_->suspendRedraws();
-    clearCurves();
-    chart_->title()->removeAllLines();
-    chart_->title()->addLine(q(kTitle));
-    set_.reset();
-    chart_->resumeRedraws();
+CalibrationSession* CCalibrationDlg::session() const {
+    auto* panel = dynamic_cast<CCalibrationCtrlDlg*>(
+        context_.messenger.registry().lookup(core::PanelSlot::CalibrationControl));
+    return panel != nullptr ? &panel->session() : nullptr;
 }
 
 std::size_t CCalibrationDlg::pointCount() const {
-    return set_.readings().size();
+    const CalibrationSession* calibration = session();
+    return calibration != nullptr ? calibration->readings().readings().size() : 0;
 }
 
-void CCalibrationDlg::removeLastPoint() {
-    set_.removeLast();
-    measured_->removeLastPoint();
-    markers_->removeLastPoint();
+double CCalibrationDlg::slope() const {
+    const CalibrationSession* calibration = session();
+    return calibration != nullptr ? calibration->readings().slope() : 0;
 }
 
-void CCalibrationDlg::clearCurves() {
-    set_.clearReadings();
+double CCalibrationDlg::intercept() const {
+    const CalibrationSession* calibration = session();
+    return calibration != nullptr ? calibration->readings().intercept() : 0;
+}
+
+void CCalibrationDlg::showReadings() {
+    const CalibrationSession* calibration = session();
+    const CalibrationSet empty;
+    const CalibrationSet& set = calibration != nullptr ? calibration->readings() : empty;
+    chart_->suspendRedraws();
     measured_->removeAllPoints();
     markers_->removeAllPoints();
     fitted_->removeAllPoints();
-}
-
-void CCalibrationDlg::refit() {
-    const std::optional<LineFit> fit = set_.refit();
-    if (!fit) {
-        return;  // the last fit stays in force
+    for (const CalibrationPoint& p : set.readings()) {
+        measured_->addPoint(p.word, p.distanceMm);
+        markers_->addPoint(p.word, p.distanceMm);
     }
-    std::vector<double> words;
-    for (const CalibrationPoint& p : set_.readings()) {
-        words.push_back(p.word);
+    for (const CalibrationPoint& p : set.fittedLine()) {
+        fitted_->addPoint(p.word, p.distanceMm);
     }
-    chart_->suspendRedraws();
-    fitted_->removeAllPoints();
-    fitted_->addPoints(words.data(), fit->fitted.data(), words.size());
     chart_->title()->removeAllLines();
     chart_->title()->addLine(q(kTitle));
-    chart_->title()->addLine(QString::fromStdString(equationText(*fit)));
-    chart_->resumeRedraws();
-}
-
-void CCalibrationDlg::expectReading(const CapturedTarget& target) {
-    target_ = target;
-    reader_.expectAnswer();
-}
-
-void CCalibrationDlg::addReading(const recording::SensorWords& words,
-                                 const CapturedTarget& target) {
-    if (set_.isFull()) {
-        context_.status.showStatus(q("标定数据点已有255个，不能再增加；请先移除或重新开始标定。"));
-        return;
+    if (set.fit()) {
+        chart_->title()->addLine(QString::fromStdString(equationText(*set.fit())));
     }
-    chart_->suspendRedraws();
-    if (target.sensor >= 1 && target.sensor <= 4) {
-        const double word = words[static_cast<std::size_t>(target.sensor - 1)];
-        set_.add({word, target.distanceMm});
-        measured_->addPoint(word, target.distanceMm);
-        markers_->addPoint(word, target.distanceMm);
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%d#",
-                  target.side == recording::RailSide::Left ? "左侧传感器" : "右侧传感器",
-                  target.sensor);
-    measured_->setName(QString::fromUtf8(name));
-    refit();
     chart_->resumeRedraws();
 }
 
 void CCalibrationDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
     switch (core::codeOf(message)) {
         case PanelCode::Clear:
-            reset();
+            if (CalibrationSession* calibration = session()) {
+                calibration->startNewSet();
+            }
+            showReadings();
             break;
         case PanelCode::CalibrationBytes:
-            if (const auto words = reader_.add(reinterpret_cast<const std::uint8_t*>(message.data),
-                                               message.count, target_.side)) {
-                addReading(*words, target_);
+            if (CalibrationSession* calibration = session()) {
+                switch (calibration->take(reinterpret_cast<const std::uint8_t*>(message.data),
+                                          message.count)) {
+                    case CalibrationSession::Reading::Added: {
+                        const CapturedTarget& target = calibration->captured();
+                        char name[64];
+                        std::snprintf(
+                            name, sizeof name, "%s%d#",
+                            target.side == recording::RailSide::Left ? "左侧传感器" : "右侧传感器",
+                            target.sensor);
+                        measured_->setName(QString::fromUtf8(name));
+                        showReadings();
+                        break;
+                    }
+                    case CalibrationSession::Reading::Full:
+                        context_.status.showStatus(
+                            q("标定数据点已有255个，不能再增加；请先移除或重新开始标定。"));
+                        break;
+                    case CalibrationSession::Reading::None:
+                        break;
+                }
             }
             break;
         case PanelCode::CalibrationPoint: {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "calibration/calibration_links.h"
+#include "calibration/calibration_session.h"
 #include "calibration/ui/calibration_dlg.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
@@ -29,7 +29,8 @@ public:
     void disconnectBoxes();
 
     bool isConnected() const { return connected_; }
-    const CapturedTarget& captured() const { return captured_; }
+    const CapturedTarget& captured() const { return session_.captured(); }
+    CalibrationSession& session() { return session_; }
     QPushButton* connectButton() const { return connect_; }
     QPushButton* confirmButton() const { return confirm_; }
     QPushButton* removeButton() const { return remove_; }
@@ -46,15 +47,13 @@ private:
     CCalibrationDlg* view() const;
 
     core::PanelContext context_;
-    CalibrationLinks links_;
+    CalibrationSession session_;
     QPushButton* confirm_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* finish_ = nullptr;
     QPushButton* connect_ = nullptr;
     QPushButton* disconnect_ = nullptr;
     bool connected_ = false;
-    CapturedTarget captured_;
-    std::optional<CapturedTarget> previous_;  // from the first 确认 on
 };
 
 }  // namespace sundrel::calibration

@@ -1,4 +1,6 @@
-// Both boxes' ports in calibration mode, over simulated boxes.
+// A calibration without windows, over simulated boxes: the ports in
+// calibration mode and a session that gives back a box's line.
+#include "calibration/calibration_session.h"
 #include "calibration/calibration_links.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "acquisition/serial_link.h"
@@ -101,6 +104,82 @@ TEST(CalibrationLinks, WithoutTheRightBoxTheLeftCalibratesAlone) {
     EXPECT_TRUE(links.isOpen(1));
     links.disconnect(waitWithoutWindows);
     EXPECT_FALSE(links.isOpen(1));
+}
+
+// What the window thread does with code 8: the bytes of both ports, handed
+// over in the order they came.
+class HandedOver {
+public:
+    void deliver(int, const int*, const std::uint8_t* bytes, std::size_t count) {
+        std::lock_guard lock(mutex_);
+        deliveries_.emplace_back(bytes, bytes + count);
+    }
+    std::vector<std::vector<std::uint8_t>> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(deliveries_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> deliveries_;
+};
+
+TEST(CalibrationSession, ReadingsAtFiveDistancesGiveBackTheBoxsLine) {
+    auto leftOptions = box(recording::RailSide::Left);
+    leftOptions.track.calibration[2] = {0.0004, 0.25};  // sensor 3# of the left box
+    boxsim::SimulatedBox left(leftOptions);
+    boxsim::SimulatedBox right(box(recording::RailSide::Right));
+    HandedOver handedOver;
+    CalibrationSession session;
+    ASSERT_TRUE(
+        session
+            .connect(target(left, 1), target(right, 2),
+                     [&](int side, const int* port, const std::uint8_t* bytes, std::size_t count) {
+                         handedOver.deliver(side, port, bytes, count);
+                     })
+            .connected());
+    const auto readingAt = [&](double mm, int sensor) {
+        left.setTarget(sensor, mm);
+        right.setTarget(sensor, mm);
+        const bool newSet = session.confirm({recording::RailSide::Left, sensor, mm});
+        const std::size_t before = session.readings().readings().size();
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (session.readings().readings().size() == before &&
+               std::chrono::steady_clock::now() < end) {
+            for (const auto& bytes : handedOver.take()) {
+                session.take(bytes.data(), bytes.size());
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return newSet;
+    };
+    EXPECT_FALSE(readingAt(0.5, 1)) << "the first 确认 starts no new set";
+    EXPECT_TRUE(readingAt(1, 3)) << "another sensor does";
+    for (const double mm : {2.0, 3.0, 4.0, 5.0}) {
+        EXPECT_FALSE(readingAt(mm, 3));
+    }
+    session.disconnect(waitWithoutWindows);
+    ASSERT_EQ(session.readings().readings().size(), 5u);
+    // The words are whole counts: the line comes back to within their rounding.
+    EXPECT_NEAR(session.readings().slope(), 0.0004, 1e-7);
+    EXPECT_NEAR(session.readings().intercept(), 0.25, 1e-3);
+    const auto stored = session.finish();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->side, recording::RailSide::Left);
+    EXPECT_EQ(stored->sensor, 3);
+    EXPECT_EQ(stored->line.slope, session.readings().slope());
+    // 移除 down to one reading keeps the line in force for 完成.
+    for (int i = 0; i < 4; ++i) {
+        session.removeLast();
+    }
+    EXPECT_EQ(session.readings().readings().size(), 1u);
+    EXPECT_TRUE(session.finish());
+    session.removeLast();
+    EXPECT_TRUE(session.readings().readings().empty());
+    EXPECT_TRUE(session.readings().fittedLine().empty());
+    EXPECT_TRUE(session.finish());
+    session.startNewSet();
+    EXPECT_FALSE(session.finish());
 }
 
 }  // namespace
