@@ -45,13 +45,18 @@ std::optional<RunRefusal> checkRunStart(const RunHeaders& headers) {
 
 MeasurementRun::MeasurementRun(ChannelHost& host) : left_(host), right_(host) {}
 
-MeasurementRun::StartOutcome MeasurementRun::start(const RunHeaders& headers,
+MeasurementRun::StartOutcome MeasurementRun::start(const RunSetup& setup,
+                                                   std::string_view startTime,
+                                                   const recording::EncoderCalibration& calibration,
                                                    const std::string& leftDevice,
                                                    const std::string& rightDevice) {
     StartOutcome outcome;
     if (active_) {
         return outcome;
     }
+    RunHeaders headers = makeRunHeaders(setup, startTime);
+    recording::setEncoderCalibration(headers.left, calibration);
+    recording::setEncoderCalibration(headers.right, calibration);
     outcome.refusal = checkRunStart(headers);
     if (outcome.refusal) {
         return outcome;
@@ -64,6 +69,7 @@ MeasurementRun::StartOutcome MeasurementRun::start(const RunHeaders& headers,
     outcome.right = right_.startChannel(headers.right, rightDevice);
     right_.setReportProgress(false);
     rightStarted_ = outcome.right == recording::StatusCode::Success;
+    headers_ = headers;
     active_ = true;
     paused_ = false;
     startPositionM_ = headers.left.position;
@@ -87,6 +93,11 @@ void MeasurementRun::resume() {
     left_.resume();
     right_.resume();
     paused_ = false;
+}
+
+std::string MeasurementRun::positionText(std::uint32_t deliveredBytes,
+                                         double metresPerFrame) const {
+    return runningPositionText(deliveredBytes, metresPerFrame, startPositionM_, forward_);
 }
 
 double MeasurementRun::reachedPosition(double metresPerFrame) const {

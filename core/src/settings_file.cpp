@@ -156,8 +156,10 @@ bool isEncoder(const SettingKey& key) {
 
 }  // namespace
 
-void copyEncoderAndCalibration(const SettingsRecord& settings, recording::RawFileHeader& header) {
-    std::memcpy(&header.dEncoder, &settings.dEncoder, kEncoderAndCalibrationBytes);
+recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& settings) {
+    recording::EncoderCalibration block{};
+    std::memcpy(&block, &settings.dEncoder, sizeof block);
+    return block;
 }
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}

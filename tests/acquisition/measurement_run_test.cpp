@@ -68,17 +68,23 @@ boxsim::BoxOptions boxOptions(RailSide side) {
 
 class MeasurementRunTest : public ::testing::Test {
 protected:
-    RunHeaders headers(const std::string& leftName = {}, const std::string& rightName = {}) {
-        RunSetup setup;
-        setup.collectionCommand = 80;
-        setup.dataBytesTrigger = 1200;
-        setup.positionM = 1000;
-        setup.folder = scratch_.path().string();
-        setup.leftName = leftName;
-        setup.rightName = rightName;
-        RunHeaders h = makeRunHeaders(setup, "20261212220000");
-        h.left.dEncoder = h.right.dEncoder = 0.02;
-        return h;
+    RunSetup setup(const std::string& leftName = {}, const std::string& rightName = {}) {
+        RunSetup s;
+        s.collectionCommand = 80;
+        s.dataBytesTrigger = 1200;
+        s.positionM = 1000;
+        s.folder = scratch_.path().string();
+        s.leftName = leftName;
+        s.rightName = rightName;
+        return s;
+    }
+
+    MeasurementRun::StartOutcome start(MeasurementRun& run, const RunSetup& s,
+                                       const boxsim::SimulatedBox& left,
+                                       const boxsim::SimulatedBox& right) {
+        recording::EncoderCalibration calibration{};
+        calibration.dEncoder = 0.02;
+        return run.start(s, "20261212220000", calibration, left.devicePath(), right.devicePath());
     }
 
     std::size_t recordingCount() const {
@@ -93,7 +99,7 @@ protected:
 TEST_F(MeasurementRunTest, AStartIsRefusedBeforeAnyPortOpensOrCommandGoesOut) {
     struct Case {
         const char* what;
-        std::function<RunHeaders()> make;
+        std::function<RunSetup()> make;
         RunRefusal::Reason reason;
         std::string named;  // the file or value the text must name
     };
@@ -101,23 +107,23 @@ TEST_F(MeasurementRunTest, AStartIsRefusedBeforeAnyPortOpensOrCommandGoesOut) {
     const Case cases[] = {
         {"339 pulses per frame",
          [&] {
-             RunHeaders h = headers();
-             h.left.line.nCollectionCommand = h.right.line.nCollectionCommand = 339;
-             return h;
+             RunSetup s = setup();
+             s.collectionCommand = 339;
+             return s;
          },
          RunRefusal::Reason::PulsesPerFrame, "339"},
         {"no pulses per frame",
          [&] {
-             RunHeaders h = headers();
-             h.left.line.nCollectionCommand = h.right.line.nCollectionCommand = 0;
-             return h;
+             RunSetup s = setup();
+             s.collectionCommand = 0;
+             return s;
          },
          RunRefusal::Reason::PulsesPerFrame, "0"},
-        {"the same typed name for both rails", [&] { return headers("same.raw", "same.raw"); },
+        {"the same typed name for both rails", [&] { return setup("same.raw", "same.raw"); },
          RunRefusal::Reason::SameFile, scratch_.file("same.raw")},
-        {"a left name that exists", [&] { return headers("kept.raw", "new.raw"); },
+        {"a left name that exists", [&] { return setup("kept.raw", "new.raw"); },
          RunRefusal::Reason::FileExists, scratch_.file("kept.raw")},
-        {"a right name that exists", [&] { return headers("new.raw", "kept.raw"); },
+        {"a right name that exists", [&] { return setup("new.raw", "kept.raw"); },
          RunRefusal::Reason::FileExists, scratch_.file("kept.raw")},
     };
     for (const Case& c : cases) {
@@ -125,7 +131,7 @@ TEST_F(MeasurementRunTest, AStartIsRefusedBeforeAnyPortOpensOrCommandGoesOut) {
         boxsim::SimulatedBox left(boxOptions(RailSide::Left));
         boxsim::SimulatedBox right(boxOptions(RailSide::Right));
         MeasurementRun run(host_);
-        const auto outcome = run.start(c.make(), left.devicePath(), right.devicePath());
+        const auto outcome = start(run, c.make(), left, right);
         ASSERT_TRUE(outcome.refusal);
         EXPECT_EQ(outcome.refusal->reason, c.reason);
         EXPECT_NE(outcome.refusal->text().find(c.named), std::string::npos)
@@ -143,12 +149,11 @@ TEST_F(MeasurementRunTest, ASecondRunWithTheSameTypedNamesIsRefusedAndTheFirstKe
     boxsim::SimulatedBox left(boxOptions(RailSide::Left));
     boxsim::SimulatedBox right(boxOptions(RailSide::Right));
     MeasurementRun run(host_);
-    ASSERT_TRUE(
-        run.start(headers("a.raw", "b.raw"), left.devicePath(), right.devicePath()).started());
+    ASSERT_TRUE(start(run, setup("a.raw", "b.raw"), left, right).started());
     ASSERT_TRUE(waitFor([&] { return run.left().dataByteCount() >= 2400; }));
     run.stop(1001, 0.02);
     const auto size = fs::file_size(scratch_.file("a.raw"));
-    const auto again = run.start(headers("a.raw", "b.raw"), left.devicePath(), right.devicePath());
+    const auto again = start(run, setup("a.raw", "b.raw"), left, right);
     ASSERT_TRUE(again.refusal);
     EXPECT_EQ(again.refusal->path, scratch_.file("a.raw"));
     EXPECT_EQ(fs::file_size(scratch_.file("a.raw")), size);
@@ -163,7 +168,7 @@ TEST_F(MeasurementRunTest, AStopAfterALostBoxKeepsTheDistancePerFrame) {
     boxsim::SimulatedBox left(options);
     boxsim::SimulatedBox right(boxOptions(RailSide::Right));
     MeasurementRun run(host_);
-    ASSERT_TRUE(run.start(headers(), left.devicePath(), right.devicePath()).started());
+    ASSERT_TRUE(start(run, setup(), left, right).started());
     ASSERT_TRUE(waitFor([&] { return run.left().deviceLost(); }, 30s));
     EXPECT_TRUE(run.right().isRecording()) << "the other rail goes on";
     // 60 m over the 3000 frames: right to the frame, yet not trusted.

@@ -264,7 +264,7 @@ TEST(SettingsRecord, EncoderAndCalibrationCopyAsOneBlock) {
     settings.dEncoder = 0.02;
     settings.rightEddy[3].intercept = 4.5;
     auto header = recording::makeRawFileHeader();
-    copyEncoderAndCalibration(settings, header);
+    recording::setEncoderCalibration(header, encoderCalibrationOf(settings));
     EXPECT_EQ(double{header.dEncoder}, 0.02);
     EXPECT_EQ(double{header.rightEddy[3].intercept}, 4.5);
 }

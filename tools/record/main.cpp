@@ -199,9 +199,6 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::create_directories(setup.folder, ignored);
     }
-    acquisition::RunHeaders headers = acquisition::makeRunHeaders(setup, nowText());
-    core::copyEncoderAndCalibration(settings, headers.left);
-    core::copyEncoderAndCalibration(settings, headers.right);
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -211,7 +208,8 @@ int main(int argc, char** argv) {
     RecorderHost host;
     acquisition::MeasurementRun run(host);
     const acquisition::MeasurementRun::StartOutcome started =
-        run.start(headers, acquisition::devicePathOf(leftText, options.config),
+        run.start(setup, nowText(), core::encoderCalibrationOf(settings),
+                  acquisition::devicePathOf(leftText, options.config),
                   acquisition::devicePathOf(rightText, options.config));
     if (started.refusal) {
         std::fprintf(stderr, "sundrel-record: %s\n", started.refusal->text().c_str());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "acquisition/acquisition_channel.h"
 #include "acquisition/channel_host.h"
@@ -50,10 +51,13 @@ public:
             recording::StatusCode::Success;  // not Success: the left rail records alone
         bool started() const { return !refusal && left == recording::StatusCode::Success; }
     };
-    // Starts a run with the headers (dEncoder and calibration filled in) on
-    // the two devices. A start while a run is active does nothing.
-    StartOutcome start(const RunHeaders& headers, const std::string& leftDevice,
-                       const std::string& rightDevice);
+    // Starts a run of `setup` at `startTime` (14 digits, naming the files
+    // unless the setup names them) on the two devices, with the distance per
+    // frame and calibration in force. A start while a run is active does
+    // nothing.
+    StartOutcome start(const RunSetup& setup, std::string_view startTime,
+                       const recording::EncoderCalibration& calibration,
+                       const std::string& leftDevice, const std::string& rightDevice);
 
     void pause();
     void resume();
@@ -69,18 +73,24 @@ public:
 
     // The km-post position the left rail's frames reach, metres.
     double reachedPosition(double metresPerFrame) const;
+    // "%d+%d" of the position `deliveredBytes` of the left rail reach (its
+    // progress, code 6).
+    std::string positionText(std::uint32_t deliveredBytes, double metresPerFrame) const;
 
     bool isActive() const { return active_; }
     bool isPaused() const { return paused_; }
     bool rightStarted() const { return rightStarted_; }
     double startPosition() const { return startPositionM_; }
     bool forward() const { return forward_; }
+    // The headers of the run last started (both zero before).
+    const RunHeaders& headers() const { return headers_; }
     const AcquisitionChannel& left() const { return left_; }
     const AcquisitionChannel& right() const { return right_; }
 
 private:
     AcquisitionChannel left_;
     AcquisitionChannel right_;
+    RunHeaders headers_{};
     bool active_ = false;
     bool paused_ = false;
     bool rightStarted_ = false;

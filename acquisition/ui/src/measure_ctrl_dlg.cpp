@@ -110,12 +110,9 @@ void CMeasureCtrlDlg::start() {
         return;  // one run at a time
     }
     const RunSetup setup = runSetupFromRibbon(context_.ribbon, context_.settings);
-    RunHeaders headers = makeRunHeaders(setup, localTimestamp());
-    core::copyEncoderAndCalibration(context_.settings, headers.left);
-    core::copyEncoderAndCalibration(context_.settings, headers.right);
-
     const MeasurementRun::StartOutcome outcome =
-        run_->start(headers, portDevicePath(setup.leftPort, context_.configPath),
+        run_->start(setup, localTimestamp(), core::encoderCalibrationOf(context_.settings),
+                    portDevicePath(setup.leftPort, context_.configPath),
                     portDevicePath(setup.rightPort, context_.configPath));
     if (outcome.refusal) {
         const QString text = QString::fromStdString(outcome.refusal->text());
@@ -137,6 +134,7 @@ void CMeasureCtrlDlg::start() {
     // first batch of the run reaches it.
     const core::PanelMessage clear{static_cast<std::uintptr_t>(PanelCode::Clear), 0, 0, 0};
     context_.messenger.send(PanelSlot::RealTimeView, clear);
+    const RunHeaders& headers = run_->headers();
     writeBackSettings(headers.left, headers.right);
     context_.status.showProgress(50);
     context_.status.showStatus(
@@ -174,8 +172,8 @@ void CMeasureCtrlDlg::showPosition(std::uint32_t deliveredBytes) {
     if (!run_->isActive()) {
         return;  // a late progress of a run already stopped
     }
-    position_->setText(QString::fromStdString(runningPositionText(
-        deliveredBytes, context_.settings.dEncoder, run_->startPosition(), run_->forward())));
+    position_->setText(
+        QString::fromStdString(run_->positionText(deliveredBytes, context_.settings.dEncoder)));
 }
 
 void CMeasureCtrlDlg::pauseOrContinue() {

@@ -52,16 +52,12 @@ struct SettingsRecord {
 };
 #pragma pack(pop)
 
-// dEncoder and the sixteen calibration doubles are one block, copied as such
+// dEncoder and the sixteen calibration doubles are one block, carried as such
 // into every raw data file header.
-inline constexpr std::size_t kEncoderAndCalibrationBytes = 136;
 static_assert(offsetof(SettingsRecord, chFilePath) - offsetof(SettingsRecord, dEncoder) ==
-              kEncoderAndCalibrationBytes);
-static_assert(offsetof(recording::RawFileHeader, fileName) -
-                  offsetof(recording::RawFileHeader, dEncoder) ==
-              kEncoderAndCalibrationBytes);
+              sizeof(recording::EncoderCalibration));
 
-// Copies dEncoder and the calibration pairs into a raw data file header.
-void copyEncoderAndCalibration(const SettingsRecord& settings, recording::RawFileHeader& header);
+// The block of the settings that every run's headers carry.
+recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& settings);
 
 }  // namespace sundrel::core

@@ -93,6 +93,23 @@ static_assert(offsetof(RawFileHeader, fileName) - offsetof(RawFileHeader, dEncod
 
 inline constexpr std::size_t kRawFileHeaderSize = sizeof(RawFileHeader);
 
+// The distance per frame and the sixteen calibration doubles, as one block:
+// the settings hold it, every run's headers carry it (dEncoder onwards).
+// Plain data: value-initialise it ({}) for zeros.
+#pragma pack(push, 1)
+struct EncoderCalibration {
+    double dEncoder;              // metres per frame, > 0
+    EddyCalibration leftEddy[4];  // sensors 1# to 4# of the left box
+    EddyCalibration rightEddy[4];
+};
+#pragma pack(pop)
+static_assert(sizeof(EncoderCalibration) == 136);
+static_assert(offsetof(RawFileHeader, fileName) - offsetof(RawFileHeader, dEncoder) ==
+              sizeof(EncoderCalibration));
+
+// Writes the block into a header's dEncoder and calibration pairs.
+void setEncoderCalibration(RawFileHeader& header, const EncoderCalibration& block);
+
 // A zero-filled record carrying the magic, ready to be filled.
 RawFileHeader makeRawFileHeader();
 
