@@ -104,6 +104,49 @@ TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
 
 // The counterpart is looked for beside the chosen file, whatever the folders
 // are called; the scratch folder itself has "_" and "." in its name.
+// The panel keeps the pair's results as data: what the views drew and the
+// table shows is exactly what it collected.
+TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    ASSERT_TRUE(panel_->lastPair());
+    const PairResult& pair = *panel_->lastPair();
+    const struct {
+        core::PanelSlot view;
+        int band;  // -1: the profile
+    } views[] = {{core::PanelSlot::RawWaveformView, -1},
+                 {core::PanelSlot::Band30To100View, 0},
+                 {core::PanelSlot::Band100To300View, 1},
+                 {core::PanelSlot::Band300To1000View, 2},
+                 {core::PanelSlot::Band1000To3000View, 3}};
+    for (const auto& v : views) {
+        auto* view = dynamic_cast<WaveformView*>(registry_.lookup(v.view));
+        ASSERT_NE(view, nullptr);
+        for (const recording::RailSide side :
+             {recording::RailSide::Left, recording::RailSide::Right}) {
+            const RailResult* rail = pair.rail(side);
+            ASSERT_NE(rail, nullptr);
+            const auto& values =
+                v.band < 0 ? rail->profile : rail->bands[static_cast<std::size_t>(v.band)];
+            const auto points =
+                (side == recording::RailSide::Left ? view->leftCurve() : view->rightCurve())
+                    ->points();
+            ASSERT_EQ(points.size(), values.size()) << v.band;
+            for (std::size_t i = 0; i < points.size(); i += 997) {
+                EXPECT_EQ(points[i].X, rail->distances[i]);
+                EXPECT_EQ(points[i].Y, values[i]);
+            }
+        }
+    }
+    const DetailTable collected = pair.detailTable();
+    ASSERT_EQ(collected.rowCount(), report_->table().rowCount());
+    for (int row = 0; row < collected.rowCount(); ++row) {
+        for (int column = 0; column < DetailTable::kColumns; ++column) {
+            EXPECT_EQ(collected.text(row, column), report_->table().text(row, column));
+            EXPECT_EQ(collected.failing(row, column), report_->table().failing(row, column));
+        }
+    }
+}
+
 TEST_F(AnalysisWorkspaceTest, FoldersWithUnderscoreOrDotStillFindTheOtherRail) {
     for (const char* name : {"my_data", "v1.2"}) {
         synth::RecordingPlan plan;

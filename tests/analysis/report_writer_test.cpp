@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "analysis/report_collector.h"
+#include "analysis/pair_analysis.h"
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
 #include "synth/recording_synth.h"
@@ -32,19 +32,17 @@ TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
     const auto pair = synth::writeRecordingPair(plan, folder.string());
 
     const Thresholds limits = {0.1, 0.1, 0.1, 0.1};
-    ReportCollector collector(limits);
-    SetWnd(collector.window());
-    ASSERT_EQ(Analyse(pair.leftPath.c_str(), 0.1, 0.1, 0.1, 0.1), 0);
+    const PairResult analysed = PairAnalysis().analyse(pair.leftPath, limits);
     ASSERT_EQ(counterpartPath(pair.leftPath), pair.rightPath);  // whatever the folder is called
-    ASSERT_EQ(Analyse(pair.rightPath.c_str(), 0.1, 0.1, 0.1, 0.1), 0);
-    SetWnd(nullptr);
-    EXPECT_EQ(collector.filesAnalysed(), 2);
-    ASSERT_EQ(collector.table().rowCount(), 2 * 3 + 3);
+    ASSERT_EQ(analysed.rails.size(), 2u);
+    EXPECT_TRUE(analysed.rails[0].analysed() && analysed.rails[1].analysed());
+    const DetailTable table = analysed.detailTable();
+    ASSERT_EQ(table.rowCount(), 2 * 3 + 3);
 
-    const std::string output = reportPath(collector.lastInfo(), folder.string());
+    const std::string output = reportPath(analysed.lastInfo(), folder.string());
     EXPECT_EQ(fs::path(output).filename(), "20261210223000.xlsx");
     std::string error;
-    ASSERT_TRUE(writeReport(buildReportContent(collector.lastInfo(), limits, collector.table()),
+    ASSERT_TRUE(writeReport(buildReportContent(analysed.lastInfo(), limits, table),
                             SUNDREL_SOURCE_TEMPLATE, output, error))
         << error;  // the Report folder is created on the way
 
@@ -67,9 +65,9 @@ TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
 
     // The failing bands' cells are coloured as on the screen, and only they.
     int coloured = 0;
-    for (int t = 2; t < collector.table().rowCount(); ++t) {
+    for (int t = 2; t < table.rowCount(); ++t) {
         for (int c = 1; c < DetailTable::kColumns; ++c) {
-            const bool failing = collector.table().failing(t, c);
+            const bool failing = table.failing(t, c);
             EXPECT_EQ(book.cellFill(*sheet, t + 2, c),
                       failing ? std::optional<std::uint32_t>(kFailingSectionColour) : std::nullopt)
                 << t << "," << c;
@@ -80,7 +78,7 @@ TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
     EXPECT_EQ(book.cellFill(*sheet, 3, 2), 0xDDEBF7u);  // the template's header keeps its own
 
     // A second export replaces the first; a missing template is an error.
-    ASSERT_TRUE(writeReport(buildReportContent(collector.lastInfo(), limits, collector.table()),
+    ASSERT_TRUE(writeReport(buildReportContent(analysed.lastInfo(), limits, table),
                             SUNDREL_SOURCE_TEMPLATE, output, error));
     EXPECT_FALSE(writeReport({}, (folder / "missing.xlsx").string(), output, error));
     EXPECT_FALSE(error.empty());

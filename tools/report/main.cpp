@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/report_collector.h"
+#include "analysis/pair_analysis.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "kestova/kestova.h"
@@ -73,14 +73,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    sundrel::analysis::ReportCollector collector(check.values);
-    SetWnd(collector.window());
     const auto& t = check.values;
-    const int first = Analyse(input.c_str(), t[0], t[1], t[2], t[3]);
-    const sundrel::analysis::RailFiles files = sundrel::analysis::railFiles(input);
-    const int second =
-        files.other ? Analyse(files.other->c_str(), t[0], t[1], t[2], t[3]) : KESTOVA_OK;
-    SetWnd(nullptr);
+    const sundrel::analysis::PairResult pair = sundrel::analysis::PairAnalysis().analyse(input, t);
+    const sundrel::analysis::RailFiles& files = pair.files;
+    const int first = pair.rails[0].result;
     if (first != KESTOVA_OK) {
         std::fprintf(stderr, "sundrel-report: %s could not be analysed (%d)\n", input.c_str(),
                      first);
@@ -90,16 +86,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sundrel-report: %s; the report has one rail\n",
                      files.missingOther == input ? "the file name has no _left or _right"
                                                  : ("no file " + files.missingOther).c_str());
-    } else if (second != KESTOVA_OK) {
+    } else if (pair.rails[1].result != KESTOVA_OK) {
         std::fprintf(stderr,
                      "sundrel-report: %s could not be analysed (%d); the report has one rail\n",
-                     files.other->c_str(), second);
+                     files.other->c_str(), pair.rails[1].result);
     }
 
-    const auto content =
-        sundrel::analysis::buildReportContent(collector.lastInfo(), t, collector.table());
+    const AnalysisInfoBlock info = pair.lastInfo();
+    const auto content = sundrel::analysis::buildReportContent(info, t, pair.detailTable());
     if (output.empty()) {
-        output = sundrel::analysis::reportPath(collector.lastInfo());
+        output = sundrel::analysis::reportPath(info);
     }
     const sundrel::analysis::ReportTemplate found = sundrel::analysis::findReportTemplate();
     std::string error;

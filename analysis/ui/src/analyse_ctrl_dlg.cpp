@@ -61,10 +61,7 @@ QString q(const char* utf8) {
 }  // namespace
 
 CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* parent)
-    : Panel(parent),
-      context_(context),
-      messenger_(context.messenger),
-      host_(context.messenger, PanelSlot::AnalysisControl) {
+    : Panel(parent), context_(context), messenger_(context.messenger) {
     setObjectName("CAnalyseCtrlDlg");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,29 +152,29 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     for (const PanelSlot slot : kClearOrder) {
         messenger_.send(slot, clear);
     }
+    lastPair_.reset();
     const std::string chosen = path.toStdString();
     if (!isRecordingName(chosen)) {
         return;  // not a recording's name: nothing to analyse
     }
-    const RailFiles files = railFiles(chosen);
     if (QWidget* main = window()) {
         main->setWindowTitle(path);
     }
-    const auto& t = check.values;
-    SetWnd(host_.handle());
+    // Every engine message reaches the views through this panel's handler,
+    // in the engine's order, while the pair's results are collected.
+    lastPair_ = PairAnalysis().analyse(chosen, check.values,
+                                       [this](const PanelMessage& message, std::intptr_t lparam) {
+                                           handlePanelMessage(message, lparam);
+                                       });
+    if (!lastPair_->files.other) {
+        tellStatusBar(QString::fromStdString(otherRailMissingText(lastPair_->files)));
+    }
     QStringList refusals;
-    const auto analyse = [&](const std::string& file) {
-        const int result = Analyse(file.c_str(), t[0], t[1], t[2], t[3]);
-        if (const auto text = analyseRefusalText(result, file, context_.settings.dEncoder)) {
+    for (const RailResult& rail : lastPair_->rails) {
+        if (const auto text =
+                analyseRefusalText(rail.result, rail.path, context_.settings.dEncoder)) {
             refusals.append(QString::fromStdString(*text));
         }
-    };
-    analyse(chosen);
-    if (files.other) {
-        analyse(*files.other);
-    } else {
-        // Analysing the chosen file again would draw its rail twice.
-        tellStatusBar(QString::fromStdString(otherRailMissingText(files)));
     }
     if (!refusals.isEmpty()) {
         // An empty page must never be the only answer.
@@ -226,11 +223,8 @@ void CAnalyseCtrlDlg::tellStatusBar(const QString& text) {
 
 void CAnalyseCtrlDlg::exportReport() {
     const Thresholds thresholds = thresholdsOf(context_.settings);
-    auto* report =
-        dynamic_cast<CCDetailReport*>(messenger_.registry().lookup(PanelSlot::DetailedReport));
-    const DetailTable emptyTable(thresholds);
-    const ReportContent content =
-        buildReportContent(lastInfo_, thresholds, report ? report->table() : emptyTable);
+    const ReportContent content = buildReportContent(
+        lastInfo_, thresholds, lastPair_ ? lastPair_->detailTable() : DetailTable(thresholds));
     const std::string path = reportPath(lastInfo_);
     const ReportTemplate found = findReportTemplate();
     std::string error;

@@ -3,9 +3,10 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "analysis/analysis_rules.h"
-#include "core/engine_host_window.h"
+#include "analysis/pair_analysis.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 #include "core/panel_messenger.h"
@@ -48,6 +49,9 @@ public:
     void exportReport();
 
     const AnalysisInfoBlock& lastInfo() const { return lastInfo_; }
+    // The last pair analysed, as the engine sent it; none before the first
+    // analysis and after a clearing.
+    const std::optional<PairResult>& lastPair() const { return lastPair_; }
     widgets::CMyPropertyGridCtrl* grid() const { return grid_; }
     QString infoText(const QString& caption) const;
 
@@ -69,11 +73,11 @@ private:
 
     core::PanelContext context_;
     core::PanelMessenger& messenger_;
-    core::EngineHostWindow host_;
     widgets::CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidgetItem* infoGroup_ = nullptr;
     QTreeWidgetItem* waveformGroup_ = nullptr;
     AnalysisInfoBlock lastInfo_{};
+    std::optional<PairResult> lastPair_;
     std::function<QString()> chooseFile_;
     std::function<void(const QString&)> openReport_;
 };

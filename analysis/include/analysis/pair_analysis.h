@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_rules.h"
+#include "analysis/detail_table.h"
+#include "kestova/kestova.h"
+#include "recording/sensor_frame.h"
+
+namespace sundrel::analysis {
+
+// Everything the engine said about one rail's file, owned: nothing points
+// into the engine's memory.
+struct RailResult {
+    std::string path;
+    int result = KESTOVA_OK;                               // what Analyse returned
+    recording::RailSide side = recording::RailSide::None;  // of the arrays; None before code 12
+    bool hasInfo = false;                                  // code 13 came
+    AnalysisInfoBlock info{};
+    std::vector<double> distances;             // m, km-post position of each sample
+    std::vector<double> profile;               // mm, code 12
+    std::array<std::vector<double>, 4> bands;  // mm, codes 14-17: 30-100 ... 1000-3000 mm
+    std::array<double, 4> exceedRatios{};      // percent of the run, code 18
+    std::vector<SectionRecord> sections;       // code 19, one per 100 m section
+
+    bool analysed() const { return result == KESTOVA_OK; }
+};
+
+// The analysis of a recording pair: the chosen file first, then the other
+// rail's file when it was found.
+struct PairResult {
+    Thresholds thresholds{};
+    RailFiles files;
+    std::vector<RailResult> rails;  // in the order they were analysed
+
+    // The rail of `side` among the files analysed; null when none was.
+    const RailResult* rail(recording::RailSide side) const;
+    // The file information of the last file that sent one: what the report
+    // shows. Zero-filled when none did.
+    AnalysisInfoBlock lastInfo() const;
+    // The detailed table of the sections, rails in the order analysed.
+    DetailTable detailTable() const;
+};
+
+// Runs the engine over a recording pair and collects what it sends. The
+// engine is driven through its three exported functions on the calling
+// thread; calls must not overlap with other users of the engine.
+class PairAnalysis {
+public:
+    // Each engine message after it was collected, in the order the engine
+    // sent it (the windows forward it to their views). Valid during the call.
+    using Forward = std::function<void(const PanelMessage& message, std::intptr_t lparam)>;
+
+    PairResult analyse(const std::string& chosen, const Thresholds& thresholds,
+                       const Forward& forward = {});
+};
+
+}  // namespace sundrel::analysis

@@ -1,0 +1,118 @@
+// A recording pair through the engine without windows: what the pair
+// analysis collects is what the engine sent, in the engine's order.
+#include "analysis/pair_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/gbk_text.h"
+#include "synth/recording_synth.h"
+#include "test_support/scratch_folder.h"
+
+namespace sundrel::analysis {
+namespace {
+
+using recording::RailSide;
+
+class PairAnalysisTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        synth::RecordingPlan plan;
+        plan.lengthM = 250;
+        plan.startPositionM = 1000;
+        plan.startTime = "20261210223000";
+        plan.lineName = "京沪线";
+        plan.right.corrugations = {{450.0, 0.07}};
+        pair_ = synth::writeRecordingPair(plan, scratch_.path().string());
+    }
+
+    testing::ScratchFolder scratch_;
+    synth::RecordingPair pair_;
+    const Thresholds limits_ = {0.1, 0.1, 0.1, 0.1};
+};
+
+// What a view keeps of one message, copied while it is handled.
+struct Received {
+    std::uintptr_t code;
+    std::intptr_t lparam;
+    std::vector<double> values;
+    std::vector<double> axis;
+};
+
+TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
+    std::vector<Received> received;
+    const PairResult result = PairAnalysis().analyse(
+        pair_.rightPath, limits_, [&](const PanelMessage& message, std::intptr_t lparam) {
+            Received r{message.code, lparam, {}, {}};
+            if (message.code == 12 || (message.code >= 14 && message.code <= 18)) {
+                const auto* values = reinterpret_cast<const double*>(message.data);
+                r.values.assign(values, values + message.count);
+            }
+            if (message.code == 12) {
+                const auto* axis = reinterpret_cast<const double*>(message.axis);
+                r.axis.assign(axis, axis + message.count);
+            }
+            received.push_back(std::move(r));
+        });
+    std::vector<std::uintptr_t> codes;
+    std::vector<std::intptr_t> lparams;
+    for (const Received& r : received) {
+        codes.push_back(r.code);
+        lparams.push_back(r.lparam);
+    }
+    EXPECT_EQ(codes, (std::vector<std::uintptr_t>{13, 12, 14, 15, 16, 17, 18, 19,  //
+                                                  13, 12, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(lparams, (std::vector<std::intptr_t>{0, 2, 2, 2, 2, 2, 2, 0,  //
+                                                   0, 1, 1, 1, 1, 1, 1, 0}));
+
+    ASSERT_EQ(result.rails.size(), 2u);
+    EXPECT_EQ(result.rails[0].path, pair_.rightPath);
+    EXPECT_EQ(result.rails[1].path, pair_.leftPath);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const RailResult& rail = result.rails[i];
+        const std::size_t first = 8 * i;
+        EXPECT_TRUE(rail.analysed());
+        EXPECT_TRUE(rail.hasInfo);
+        EXPECT_EQ(rail.side, i == 0 ? RailSide::Right : RailSide::Left);
+        EXPECT_EQ(rail.profile, received[first + 1].values);
+        EXPECT_EQ(rail.distances, received[first + 1].axis);
+        for (std::size_t band = 0; band < 4; ++band) {
+            EXPECT_EQ(rail.bands[band], received[first + 2 + band].values) << band;
+        }
+        EXPECT_EQ(std::vector<double>(rail.exceedRatios.begin(), rail.exceedRatios.end()),
+                  received[first + 6].values);
+        EXPECT_EQ(rail.sections.size(), 3u);  // 250 m: two whole sections and the rest
+    }
+    EXPECT_EQ(result.rail(RailSide::Left), &result.rails[1]);
+    const AnalysisInfoBlock info = result.lastInfo();
+    EXPECT_EQ(platform::gbkToUtf8(platform::readGbkField(info.lineName, sizeof info.lineName)),
+              "京沪线");
+    EXPECT_EQ(result.detailTable().rowCount(), 2 * 3 + 3);
+    EXPECT_GT(result.rail(RailSide::Right)->exceedRatios[2], 0.0);  // the 450 mm corrugation
+}
+
+TEST_F(PairAnalysisTest, ALoneOrRefusedFileIsAnalysedOnceAndSaysSo) {
+    std::filesystem::remove(pair_.leftPath);
+    const PairResult lone = PairAnalysis().analyse(pair_.rightPath, limits_);
+    ASSERT_EQ(lone.rails.size(), 1u);
+    EXPECT_FALSE(lone.files.other);
+    EXPECT_EQ(lone.files.missingOther, pair_.leftPath);
+    EXPECT_EQ(lone.rail(RailSide::Left), nullptr);
+
+    const std::string missing = (scratch_.path() / "gone_left.raw").string();
+    const PairResult refused = PairAnalysis().analyse(missing, limits_);
+    ASSERT_EQ(refused.rails.size(), 1u);
+    EXPECT_EQ(refused.rails[0].result, KESTOVA_CANNOT_OPEN);
+    EXPECT_FALSE(refused.rails[0].hasInfo);
+    EXPECT_TRUE(refused.rails[0].profile.empty());
+    AnalysisInfoBlock zero{};
+    const AnalysisInfoBlock info = refused.lastInfo();
+    EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+}
+
+}  // namespace
+}  // namespace sundrel::analysis
