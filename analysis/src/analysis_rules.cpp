@@ -79,14 +79,21 @@ std::string otherRailMissingText(const RailFiles& files) {
 }
 
 ThresholdCheck checkThresholds(const std::array<std::string, 4>& texts) {
-    ThresholdCheck check;
+    Thresholds values{};
     for (std::size_t band = 0; band < texts.size(); ++band) {
-        const double value = core::leadingDouble(texts[band]);
-        if (!(value >= 0.001 && value <= 1.0)) {
+        values[band] = core::leadingDouble(texts[band]);
+    }
+    return checkThresholdValues(values);
+}
+
+ThresholdCheck checkThresholdValues(const Thresholds& values) {
+    ThresholdCheck check;
+    for (std::size_t band = 0; band < values.size(); ++band) {
+        if (!(values[band] >= kLowestThreshold && values[band] <= kHighestThreshold)) {
             check.rejectedBand = band;
             return check;
         }
-        check.values[band] = value;
+        check.values[band] = values[band];
     }
     return check;
 }

@@ -96,19 +96,14 @@ struct Settings {
     BoxOptions box;
 };
 
-Settings parse(const std::vector<std::string>& args) {
+Settings parse(sundrel::options::ArgumentCursor args) {
     Settings settings;
     BoxOptions& box = settings.box;
     box.track.lengthM = 1000;  // spikes are counted per km
     box.track.left.roughnessMm = box.track.right.roughnessMm = 0.005;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                fail(arg + " needs a value");
-            }
-            return args[++i];
-        };
+    while (!args.done()) {
+        const std::string& arg = args.next();
+        const auto value = [&]() -> const std::string& { return args.value(arg); };
         if (arg == "--help" || arg == "-h") {
             std::printf("%s", kUsage);
             std::exit(0);
@@ -286,7 +281,7 @@ void serve(const std::vector<std::unique_ptr<SimulatedBox>>& boxes, int signals,
 }  // namespace
 
 int main(int argc, char** argv) try {
-    const Settings settings = parse(std::vector<std::string>(argv + 1, argv + argc));
+    const Settings settings = parse(sundrel::options::ArgumentCursor(argc, argv));
     if (settings.seconds && !(*settings.seconds >= 0)) {
         fail("--seconds must not be negative");
     }

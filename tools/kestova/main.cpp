@@ -1,13 +1,14 @@
 // kestova: analyses raw data files with the Kestova library, through its
 // exported functions only, and prints every message the library sends.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "kestova/kestova.h"
 #include "message_printer.h"
+#include "options/argument_cursor.h"
 
 namespace {
 
@@ -21,25 +22,6 @@ constexpr const char* kUsage =
 int usageError(const std::string& message) {
     std::fprintf(stderr, "kestova: %s\n%s", message.c_str(), kUsage);
     return 2;
-}
-
-bool parseLimits(std::string_view text, double (&limits)[4]) {
-    std::size_t at = 0;
-    for (int b = 0; b < 4; ++b) {
-        const std::size_t comma = text.find(',', at);
-        const bool last = b == 3;
-        if (last != (comma == std::string_view::npos)) {
-            return false;
-        }
-        const std::string part(text.substr(at, last ? std::string_view::npos : comma - at));
-        char* end = nullptr;
-        limits[b] = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size()) {
-            return false;
-        }
-        at = comma + 1;
-    }
-    return true;
 }
 
 struct Host {
@@ -58,41 +40,43 @@ intptr_t deliver(KestovaHostWindow* window, uint32_t message, uintptr_t wparam, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    sundrel::options::ArgumentCursor args(argc, argv);
+    const std::string command = args.done() ? std::string() : args.next();
+    if (command == "--help" || command == "-h") {
         std::printf("%s", kUsage);
         return 0;
     }
-    if (args.empty() || args[0] != "analyse") {
-        return usageError(args.empty() ? "no command given" : "unknown command '" + args[0] + "'");
+    if (command != "analyse") {
+        return usageError(command.empty() ? "no command given"
+                                          : "unknown command '" + command + "'");
     }
-    double limits[4] = {0.1, 0.1, 0.1, 0.1};
+    // The engine judges the limits' range itself (0..1, else result 14).
+    std::array<double, 4> limits = {0.1, 0.1, 0.1, 0.1};
     bool json = false;
     bool arrays = false;
     std::vector<std::string> files;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json") {
-            json = true;
-        } else if (arg == "--arrays") {
-            arrays = true;
-        } else if (arg == "--limits") {
-            if (i + 1 >= args.size() || !parseLimits(args[++i], limits)) {
-                return usageError("--limits takes four numbers separated by commas");
+    try {
+        while (!args.done()) {
+            const std::string& arg = args.next();
+            if (arg == "--json") {
+                json = true;
+            } else if (arg == "--arrays") {
+                arrays = true;
+            } else if (arg == "--limits") {
+                limits = sundrel::options::limits(args.value(arg), arg);
+            } else if (arg.rfind("--limits=", 0) == 0) {
+                limits = sundrel::options::limits(arg.substr(9), "--limits");
+            } else if (arg == "--") {
+                const std::vector<std::string> rest = args.rest();
+                files.insert(files.end(), rest.begin(), rest.end());
+            } else if (arg.size() > 1 && arg[0] == '-') {
+                return usageError("unknown option '" + arg + "'");
+            } else {
+                files.push_back(arg);
             }
-        } else if (arg.rfind("--limits=", 0) == 0) {
-            if (!parseLimits(std::string_view(arg).substr(9), limits)) {
-                return usageError("--limits takes four numbers separated by commas");
-            }
-        } else if (arg == "--") {
-            files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                         args.end());
-            break;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
-        } else {
-            files.push_back(arg);
         }
+    } catch (const sundrel::options::OptionError& error) {
+        return usageError(error.what());
     }
     if (files.empty()) {
         return usageError("no file given");

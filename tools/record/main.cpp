@@ -63,14 +63,10 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                usage(arg + " needs a value");
-            }
-            return argv[++i];
-        };
+    options::ArgumentCursor args(argc, argv);
+    while (!args.done()) {
+        const std::string arg = args.next();
+        const auto value = [&]() -> std::string { return args.value(arg); };
         try {
             if (arg == "--config") {
                 o.config = value();

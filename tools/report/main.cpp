@@ -13,6 +13,7 @@
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "kestova/kestova.h"
+#include "options/argument_cursor.h"
 
 namespace {
 
@@ -31,42 +32,37 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::array<std::string, 4> limitTexts = {"0.1", "0.1", "0.1", "0.1"};
+    sundrel::analysis::Thresholds limits = {0.1, 0.1, 0.1, 0.1};
     std::string output;
     std::string input;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s", kUsage);
-            return 0;
-        }
-        if (arg == "--limits" && i + 1 < args.size()) {
-            const std::string& list = args[++i];
-            std::size_t at = 0;
-            for (std::size_t band = 0; band < 4; ++band) {
-                const std::size_t comma = list.find(',', at);
-                if ((band < 3) == (comma == std::string::npos)) {
-                    return usageError("--limits takes four numbers separated by commas");
-                }
-                limitTexts[band] =
-                    list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-                at = comma + 1;
+    sundrel::options::ArgumentCursor args(argc, argv);
+    try {
+        while (!args.done()) {
+            const std::string& arg = args.next();
+            if (arg == "--help" || arg == "-h") {
+                std::printf("%s", kUsage);
+                return 0;
             }
-        } else if (arg == "-o" && i + 1 < args.size()) {
-            output = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
-        } else if (input.empty()) {
-            input = arg;
-        } else {
-            return usageError("one recording at a time");
+            if (arg == "--limits") {
+                limits = sundrel::options::limits(args.value(arg), arg);
+            } else if (arg == "-o") {
+                output = args.value(arg);
+            } else if (!arg.empty() && arg[0] == '-') {
+                return usageError("unknown option '" + arg + "'");
+            } else if (input.empty()) {
+                input = arg;
+            } else {
+                return usageError("one recording at a time");
+            }
         }
+    } catch (const sundrel::options::OptionError& error) {
+        return usageError(error.what());
     }
     if (input.empty()) {
         return usageError("no recording given");
     }
-    const sundrel::analysis::ThresholdCheck check = sundrel::analysis::checkThresholds(limitTexts);
+    // The program's tools hold the limits to the ribbon's range.
+    const sundrel::analysis::ThresholdCheck check = sundrel::analysis::checkThresholdValues(limits);
     if (check.rejectedBand) {
         std::fprintf(stderr, "sundrel-report: %s\n",
                      sundrel::analysis::thresholdRejectionText(*check.rejectedBand));

@@ -48,15 +48,10 @@ int main(int argc, char** argv) try {
     RecordingPlan plan;
     plan.left.roughnessMm = plan.right.roughnessMm = 0.005;
     std::string folder;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                fail(arg + " needs a value");
-            }
-            return args[++i];
-        };
+    sundrel::options::ArgumentCursor args(argc, argv);
+    while (!args.done()) {
+        const std::string& arg = args.next();
+        const auto value = [&]() -> const std::string& { return args.value(arg); };
         if (arg == "--help" || arg == "-h") {
             std::printf("%s", kUsage);
             return 0;

@@ -45,6 +45,10 @@ struct ThresholdCheck {
     std::optional<std::size_t> rejectedBand;
 };
 ThresholdCheck checkThresholds(const std::array<std::string, 4>& texts);
+// The same check of numbers already read (the tools' --limits).
+ThresholdCheck checkThresholdValues(const Thresholds& values);
+inline constexpr double kLowestThreshold = 0.001;  // mm
+inline constexpr double kHighestThreshold = 1.0;   // mm
 
 // "30-100mm波段阈值设置不合理！" and its siblings, by band index.
 const char* thresholdRejectionText(std::size_t band);

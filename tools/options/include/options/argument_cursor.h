@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What every command-line tool reads from its arguments: one cursor that
+// walks them, and the values of their options. Each value function throws
+// OptionError, whose message names the option, on text it cannot take; the
+// tools print it with their usage and exit with 2.
+namespace sundrel::options {
+
+class OptionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Walks a tool's arguments (without the program's name) front to back.
+class ArgumentCursor {
+public:
+    ArgumentCursor(int argc, char** argv);
+    explicit ArgumentCursor(std::vector<std::string> arguments);
+
+    bool done() const { return next_ >= arguments_.size(); }
+    // The next argument, taken.
+    const std::string& next();
+    // The argument after the option just taken: its value. OptionError
+    // ("OPTION needs a value") when there is none.
+    const std::string& value(const std::string& option);
+    // Every argument not taken yet, taken (the operands after "--").
+    std::vector<std::string> rest();
+
+private:
+    std::vector<std::string> arguments_;
+    std::size_t next_ = 0;
+};
+
+// A whole decimal number, e.g. "2.5" or "1e3".
+double number(const std::string& text, const std::string& option);
+
+// Numbers separated by commas, at least one: "3.1,3.2".
+std::vector<double> numbers(const std::string& text, const std::string& option);
+
+// A:B pairs separated by commas, at least one: "50:0.02,120:0.01".
+std::vector<std::pair<double, double>> pairs(const std::string& text, const std::string& option);
+
+// The peak-to-peak limits of the bands 30-100, 100-300, 300-1000 and
+// 1000-3000 mm: "T1,T2,T3,T4", four numbers, mm. Their range is for the
+// reader to judge: the engine's tool leaves it to the engine (0..1), the
+// program's tools hold them to the ribbon's 0.001..1.
+std::array<double, 4> limits(const std::string& text, const std::string& option);
+
+}  // namespace sundrel::options

@@ -1,0 +1,96 @@
+#include "options/argument_cursor.h"
+
+#include <cstdlib>
+
+namespace sundrel::options {
+namespace {
+
+// The comma-separated items of a list; an empty text is one empty item.
+std::vector<std::string> items(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string::npos) {
+            comma = text.size();
+        }
+        result.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+ArgumentCursor::ArgumentCursor(int argc, char** argv)
+    : arguments_(argc > 1 ? argv + 1 : argv, argv + (argc > 0 ? argc : 0)) {}
+
+ArgumentCursor::ArgumentCursor(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)) {}
+
+const std::string& ArgumentCursor::next() {
+    return arguments_.at(next_++);
+}
+
+const std::string& ArgumentCursor::value(const std::string& option) {
+    if (done()) {
+        throw OptionError(option + " needs a value");
+    }
+    return next();
+}
+
+std::vector<std::string> ArgumentCursor::rest() {
+    std::vector<std::string> left(arguments_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                  arguments_.end());
+    next_ = arguments_.size();
+    return left;
+}
+
+double number(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size()) {
+        throw OptionError(option + " takes a number, not '" + text + "'");
+    }
+    return value;
+}
+
+std::vector<double> numbers(const std::string& text, const std::string& option) {
+    std::vector<double> result;
+    for (const std::string& item : items(text)) {
+        result.push_back(number(item, option));
+    }
+    return result;
+}
+
+std::vector<std::pair<double, double>> pairs(const std::string& text, const std::string& option) {
+    std::vector<std::pair<double, double>> result;
+    for (const std::string& item : items(text)) {
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos) {
+            throw OptionError(option + " takes A:B pairs separated by commas");
+        }
+        result.emplace_back(number(item.substr(0, colon), option),
+                            number(item.substr(colon + 1), option));
+    }
+    return result;
+}
+
+std::array<double, 4> limits(const std::string& text, const std::string& option) {
+    const std::vector<std::string> given = items(text);
+    const OptionError wrong(option + " takes four numbers separated by commas");
+    if (given.size() != 4) {
+        throw wrong;
+    }
+    std::array<double, 4> result{};
+    for (std::size_t band = 0; band < result.size(); ++band) {
+        try {
+            result[band] = number(given[band], option);
+        } catch (const OptionError&) {
+            throw wrong;
+        }
+    }
+    return result;
+}
+
+}  // namespace sundrel::options
