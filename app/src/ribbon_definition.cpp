@@ -36,6 +36,17 @@ RibbonControlDef check(int id, std::string label) {
     return {id, Kind::Check, label, {}, {}, ""};
 }
 
+// The serial line settings of both boxes: in "采集" and again in "标定".
+RibbonPanelDef lineSettings() {
+    return {"通讯设置",
+            {combo(ID_COMBO_PORT_NO_LEFT, "左侧串口号：", ports()),
+             combo(IDC_COMBO_RATE, "波特率：", kBauds, "115200"),
+             combo(ID_COMBO_CRC, "校验位：", kParities, "NONE"),
+             combo(ID_COMBO_PORT_NO_RIGHT, "右侧串口号：", ports()),
+             combo(IDC_COMBO_DATA_BITS, "数据位：", kDataBits, "8"),
+             combo(ID_COMBO_STOP_BIT, "停止位：", kStopBits)}};
+}
+
 }  // namespace
 
 const std::vector<RibbonCategoryDef>& ribbonCategories() {
@@ -43,13 +54,7 @@ const std::vector<RibbonCategoryDef>& ribbonCategories() {
         {"采集",
          {
              {"操作", {button(IDC_BUTTONS_TART, "开始"), button(ID_BUTTON_STOP, "停止")}},
-             {"通讯设置",
-              {combo(ID_COMBO_PORT_NO_LEFT, "左侧串口号：", ports()),
-               combo(IDC_COMBO_RATE, "波特率：", kBauds, "115200"),
-               combo(ID_COMBO_CRC, "校验位：", kParities, "NONE"),
-               combo(ID_COMBO_PORT_NO_RIGHT, "右侧串口号：", ports()),
-               combo(IDC_COMBO_DATA_BITS, "数据位：", kDataBits, "8"),
-               combo(ID_COMBO_STOP_BIT, "停止位：", kStopBits)}},
+             lineSettings(),
              {"存储设置",
               {edit(ID_FILE_PATH, "存储目录："), edit(ID_EDIT_FILE_NAME_LEFT, "左侧数据文件名称："),
                edit(ID_EDIT_FILE_NAME_RIGHT, "右侧数据文件名称："),
@@ -79,13 +84,7 @@ const std::vector<RibbonCategoryDef>& ribbonCategories() {
          {
              // The same line settings as in "采集": one value, two places to
              // see and change it.
-             {"通讯设置",
-              {combo(ID_COMBO_PORT_NO_LEFT, "左侧串口号：", ports()),
-               combo(IDC_COMBO_RATE, "波特率：", kBauds, "115200"),
-               combo(ID_COMBO_CRC, "校验位：", kParities, "NONE"),
-               combo(ID_COMBO_PORT_NO_RIGHT, "右侧串口号：", ports()),
-               combo(IDC_COMBO_DATA_BITS, "数据位：", kDataBits, "8"),
-               combo(ID_COMBO_STOP_BIT, "停止位：", kStopBits)}},
+             lineSettings(),
              {"标定测选项", {check(ID_CHECK_LEFT, "标定左侧"), check(ID_CHECK_RIGHT, "标定右侧")}},
              // Two columns: 1# and 2# down the first, 3# and 4# down the second.
              {"传感器编号",

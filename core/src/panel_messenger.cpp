@@ -1,30 +1,14 @@
 #include "core/panel_messenger.h"
 
 #include <QThread>
-#include <atomic>
 #include <chrono>
 
 namespace sundrel::core {
-namespace {
-
-std::atomic<PanelMessenger*> globalMessenger{nullptr};
-
-}  // namespace
-
 PanelMessenger::PanelMessenger(PanelRegistry& registry, QObject* parent)
-    : QObject(parent), registry_(registry) {
-    PanelMessenger* none = nullptr;
-    globalMessenger.compare_exchange_strong(none, this);
-}
+    : QObject(parent), registry_(registry) {}
 
 PanelMessenger::~PanelMessenger() {
     shutdown();
-    PanelMessenger* self = this;
-    globalMessenger.compare_exchange_strong(self, nullptr);
-}
-
-PanelMessenger* PanelMessenger::global() {
-    return globalMessenger.load();
 }
 
 bool PanelMessenger::isWindowThread() const {
@@ -103,18 +87,6 @@ void PanelMessenger::shutdown() {
         pending_.clear();
     }
     handled_.notify_all();
-}
-
-void sendPanelMessage(PanelSlot slot, const PanelMessage& record, std::intptr_t lparam) {
-    if (PanelMessenger* messenger = PanelMessenger::global()) {
-        messenger->send(slot, record, lparam);
-    }
-}
-
-void postPanelMessage(PanelSlot slot, const PanelMessage* record, std::intptr_t lparam) {
-    if (PanelMessenger* messenger = PanelMessenger::global()) {
-        messenger->post(slot, record, lparam);
-    }
 }
 
 }  // namespace sundrel::core

@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include "core/ui_text.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_legend.h"
 #include "widgets/chart_line_serie.h"
@@ -16,10 +17,6 @@ using widgets::CChartCtrl;
 using widgets::CChartLineSerie;
 using widgets::CChartStandardAxis;
 using widgets::ChartAxisSlot;
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const QColor kAxisColour(0, 199, 140);
 constexpr const char* kChartFont = "微软雅黑";
@@ -41,8 +38,8 @@ const std::array<CurveLook, recording::kSensorCount> kCurves = {{
 
 void styleAxis(CChartStandardAxis& axis, const char* title) {
     axis.setAutomaticRange(false);
-    axis.title()->setText(q(title));
-    axis.title()->setFont(q(kChartFont), kChartFontSize, false, false, false);
+    axis.title()->setText(core::uiText(title));
+    axis.title()->setFont(core::uiText(kChartFont), kChartFontSize, false, false, false);
     axis.setColor(kAxisColour);
 }
 
@@ -79,8 +76,8 @@ CDetcetDlg::SideChart CDetcetDlg::buildChart(const char* title) {
     chart.setEdgeStyle(kSunkenInnerEdge);
     chart.setBorderColor(kAxisColour);
     chart.title()->setVisible(true);
-    chart.title()->addLine(q(title));
-    chart.title()->setFont(q(kChartFont), kChartFontSize, false, false, false);
+    chart.title()->addLine(core::uiText(title));
+    chart.title()->setFont(core::uiText(kChartFont), kChartFontSize, false, false, false);
     chart.title()->setColor(Qt::black);
 
     CChartStandardAxis* bottom = chart.createStandardAxis(ChartAxisSlot::Bottom);
@@ -95,7 +92,7 @@ CDetcetDlg::SideChart CDetcetDlg::buildChart(const char* title) {
     chart.removeAllSeries();
     for (std::size_t k = 0; k < recording::kSensorCount; ++k) {
         CChartLineSerie* curve = chart.createLineSerie();
-        curve->setName(q(kCurves[k].name));
+        curve->setName(core::uiText(kCurves[k].name));
         curve->setColor(kCurves[k].colour);
         curve->setLineWidth(3);
         curve->setPointOrdering(widgets::ChartPointOrdering::None);

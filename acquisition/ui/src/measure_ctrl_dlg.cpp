@@ -11,9 +11,11 @@
 #include "acquisition/port_devices.h"
 #include "acquisition/ui/ribbon_run_setup.h"
 #include "core/look_table.h"
+#include "core/panel_buttons.h"
 #include "core/profile_helpers.h"
 #include "core/ribbon_ids.h"
 #include "core/settings_record.h"
+#include "core/ui_text.h"
 #include "core/user_messages.h"
 #include "platform/gbk_text.h"
 #include "recording/raw_file_naming.h"
@@ -23,10 +25,6 @@ namespace {
 
 using core::PanelCode;
 using core::PanelSlot;
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 std::string fieldText(const char* field, std::size_t size) {
     return platform::gbkToUtf8(platform::readGbkField(field, size));
@@ -49,16 +47,16 @@ CMeasureCtrlDlg::CMeasureCtrlDlg(const core::PanelContext& context, QWidget* par
       host_(context.messenger, this, context.status),
       run_(std::make_unique<MeasurementRun>(host_)) {
     setObjectName("CMeasureCtrlDlg");
-    start_ = new QPushButton(q("开始"), this);
-    pause_ = new QPushButton(q("暂停"), this);
-    stop_ = new QPushButton(q("停止"), this);
+    start_ = new QPushButton(core::uiText("开始"), this);
+    pause_ = new QPushButton(core::uiText("暂停"), this);
+    stop_ = new QPushButton(core::uiText("停止"), this);
     for (QPushButton* button : {start_, pause_, stop_}) {
         button->resize(120, 48);
         button->setAutoFillBackground(true);
     }
     position_ = new QLineEdit(this);
     position_->setObjectName("kmPostEdit");
-    QFont font(q("微软雅黑"));
+    QFont font(core::uiText("微软雅黑"));
     font.setPointSize(22);
     position_->setFont(font);
     QPalette colours = position_->palette();
@@ -72,29 +70,21 @@ CMeasureCtrlDlg::CMeasureCtrlDlg(const core::PanelContext& context, QWidget* par
     // The panel is white under the looks without a colour of their own.
     applyBackgroundColour(core::lookColour(core::currentLook()).value_or(kWhite));
     showIdle();
-    position_->setText(q(kStartPositionText));
+    position_->setText(core::uiText(kStartPositionText));
 }
 
 CMeasureCtrlDlg::~CMeasureCtrlDlg() = default;
 
 void CMeasureCtrlDlg::applyBackgroundColour(std::uint32_t bgr) {
     Panel::applyBackgroundColour(bgr);
-    for (QPushButton* button : {start_, pause_, stop_}) {
-        if (button != nullptr) {
-            QPalette colours = button->palette();
-            colours.setColor(QPalette::Button, core::colourFromBgr(bgr));
-            button->setPalette(colours);
-        }
-    }
+    core::tintButtons({start_, pause_, stop_}, bgr);
 }
 
 void CMeasureCtrlDlg::resizeEvent(QResizeEvent* event) {
     Panel::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    start_->move(static_cast<int>(w / 3.2), h / 6);
-    pause_->move(static_cast<int>(w / 3.2), static_cast<int>(h / 2.5));
-    stop_->move(static_cast<int>(w / 3.2), static_cast<int>(h / 1.6));
+    core::placeButtonColumn({start_, pause_, stop_}, event->size());
     position_->setGeometry(static_cast<int>(w / 6.5), static_cast<int>(h / 1.2), 200, 55);
 }
 
@@ -102,7 +92,7 @@ void CMeasureCtrlDlg::showIdle() {
     start_->setEnabled(true);
     pause_->setEnabled(false);
     stop_->setEnabled(false);
-    pause_->setText(q("暂停"));
+    pause_->setText(core::uiText("暂停"));
 }
 
 void CMeasureCtrlDlg::start() {
@@ -127,8 +117,8 @@ void CMeasureCtrlDlg::start() {
     start_->setEnabled(false);
     stop_->setEnabled(true);
     pause_->setEnabled(true);
-    pause_->setText(q("暂停"));
-    position_->setText(q(kStartPositionText));
+    pause_->setText(core::uiText("暂停"));
+    position_->setText(core::uiText(kStartPositionText));
 
     // Nothing above lets a batch through: the view is cleared before the
     // first batch of the run reaches it.
@@ -138,7 +128,7 @@ void CMeasureCtrlDlg::start() {
     writeBackSettings(headers.left, headers.right);
     context_.status.showProgress(50);
     context_.status.showStatus(
-        q("正在采集。左侧保存文件：%1；右侧保存文件：%2")
+        core::uiText("正在采集。左侧保存文件：%1；右侧保存文件：%2")
             .arg(QString::fromStdString(
                      fieldText(headers.left.fileName, sizeof headers.left.fileName)),
                  QString::fromStdString(
@@ -182,11 +172,11 @@ void CMeasureCtrlDlg::pauseOrContinue() {
     }
     if (!run_->isPaused()) {
         run_->pause();
-        pause_->setText(q("继续"));
+        pause_->setText(core::uiText("继续"));
         stop_->setEnabled(false);
     } else {
         run_->resume();
-        pause_->setText(q("暂停"));
+        pause_->setText(core::uiText("暂停"));
         stop_->setEnabled(true);
     }
 }
@@ -198,7 +188,7 @@ void CMeasureCtrlDlg::stop() {
     const std::optional<double> position =
         stopPosition(position_->text().toStdString(), run_->startPosition(), run_->forward());
     if (!position) {
-        core::showProgramMessage(this, q("公里标输入错误！请重新输入..."));
+        core::showProgramMessage(this, core::uiText("公里标输入错误！请重新输入..."));
         return;
     }
     const core::PanelMessage ended{static_cast<std::uintptr_t>(PanelCode::Stop), 0, 0, 0};
@@ -206,7 +196,7 @@ void CMeasureCtrlDlg::stop() {
     const MeasurementRun::StopOutcome outcome = run_->stop(*position, context_.settings.dEncoder);
     showIdle();
     const std::string kept = keptEncoderText(outcome.encoder);
-    context_.status.showStatus(q("结束采集！") + QString::fromStdString(kept));
+    context_.status.showStatus(core::uiText("结束采集！") + QString::fromStdString(kept));
     context_.status.showProgress(100);
     if (outcome.encoder.verdict == EncoderRemeasurement::Verdict::Updated) {
         context_.settings.dEncoder = outcome.encoder.measured;

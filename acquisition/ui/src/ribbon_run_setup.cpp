@@ -4,13 +4,10 @@
 
 #include "core/profile_helpers.h"
 #include "core/ribbon_ids.h"
+#include "core/ui_text.h"
 
 namespace sundrel::acquisition {
 namespace {
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 std::string ribbonText(const core::RibbonControls& ribbon, int id) {
     return ribbon.text(id).toStdString();
@@ -50,7 +47,7 @@ RunSetup runSetupFromRibbon(const core::RibbonControls& ribbon,
     setup.stopBits = core::leadingInt(ribbonText(ribbon, core::ID_COMBO_STOP_BIT));
     setup.baud = core::leadingInt(ribbonText(ribbon, core::IDC_COMBO_RATE));
     setup.dataBits = core::leadingInt(ribbonText(ribbon, core::IDC_COMBO_DATA_BITS));
-    setup.forward = ribbon.text(core::ID_COMBO_RUN_PATH) != q("后退");
+    setup.forward = ribbon.text(core::ID_COMBO_RUN_PATH) != core::uiText("后退");
     setup.lineName = ribbonText(ribbon, core::ID_LINE_NAME);
     setup.leftName = ribbonText(ribbon, core::ID_EDIT_FILE_NAME_LEFT);
     setup.rightName = ribbonText(ribbon, core::ID_EDIT_FILE_NAME_RIGHT);

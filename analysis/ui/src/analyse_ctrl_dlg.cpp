@@ -14,6 +14,7 @@
 #include "analysis/ui/detail_report.h"
 #include "analysis/ui/waveform_view.h"
 #include "core/ribbon_ids.h"
+#include "core/ui_text.h"
 #include "core/user_messages.h"
 #include "platform/gbk_text.h"
 #include "widgets/property_grid.h"
@@ -54,10 +55,6 @@ QString fromGbk(const char* field, std::size_t size) {
     return QString::fromStdString(platform::gbkToUtf8(platform::readGbkField(field, size)));
 }
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 }  // namespace
 
 CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* parent)
@@ -75,7 +72,8 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
             &CAnalyseCtrlDlg::onPropertyChanged);
     chooseFile_ = [this] {
         const QString start = newestRecording(QString::fromUtf8(context_.settings.chFilePath));
-        return QFileDialog::getOpenFileName(this, QString(), start, q("采集文件(*.raw)"));
+        return QFileDialog::getOpenFileName(this, QString(), start,
+                                            core::uiText("采集文件(*.raw)"));
     };
     openReport_ = [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
@@ -89,20 +87,20 @@ QString newestRecording(const QString& folder) {
 }
 
 void CAnalyseCtrlDlg::buildGrid() {
-    infoGroup_ = grid_->addGroup(q("采集信息"), nullptr, true);
+    infoGroup_ = grid_->addGroup(core::uiText("采集信息"), nullptr, true);
     for (const char* caption :
          {"线路名称", "运行方向", "公里标", "采集时间", "作业单位", "作业人员"}) {
-        grid_->addText(infoGroup_, q(caption), q(kUnknown));
+        grid_->addText(infoGroup_, core::uiText(caption), core::uiText(kUnknown));
     }
-    waveformGroup_ = grid_->addGroup(q("数据波形"), nullptr, true);
+    waveformGroup_ = grid_->addGroup(core::uiText("数据波形"), nullptr, true);
     for (const WaveformEntry& entry : kWaveforms) {
-        QTreeWidgetItem* view = grid_->addGroup(q(entry.caption), waveformGroup_, false);
-        grid_->addInteger(view, q(kBottomAxisItem), 4, 0, 10000);
-        grid_->addInteger(view, q(kLeftAxisItem), 500, 0, 2000);
+        QTreeWidgetItem* view = grid_->addGroup(core::uiText(entry.caption), waveformGroup_, false);
+        grid_->addInteger(view, core::uiText(kBottomAxisItem), 4, 0, 10000);
+        grid_->addInteger(view, core::uiText(kLeftAxisItem), 500, 0, 2000);
     }
-    QTreeWidgetItem* reports = grid_->addGroup(q("评估报表"), nullptr, true);
+    QTreeWidgetItem* reports = grid_->addGroup(core::uiText("评估报表"), nullptr, true);
     for (const char* caption : {"波磨超限图", "高低超限图", "数据报表"}) {
-        grid_->addText(reports, q(caption), QString());
+        grid_->addText(reports, core::uiText(caption), QString());
     }
 }
 
@@ -140,7 +138,7 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     }
     const ThresholdCheck check = checkThresholds(texts);
     if (check.rejectedBand) {
-        core::showProgramMessage(this, q(thresholdRejectionText(*check.rejectedBand)));
+        core::showProgramMessage(this, core::uiText(thresholdRejectionText(*check.rejectedBand)));
         return;
     }
     core::SettingsRecord& settings = context_.settings;
@@ -186,12 +184,12 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
 void CAnalyseCtrlDlg::showAcquisitionInfo(const AnalysisInfoBlock& info) {
     std::memcpy(&lastInfo_, &info, sizeof lastInfo_);
     auto set = [&](const char* caption, const QString& value) {
-        if (QTreeWidgetItem* item = grid_->find(q(caption), infoGroup_)) {
+        if (QTreeWidgetItem* item = grid_->find(core::uiText(caption), infoGroup_)) {
             grid_->setText(item, value);
         }
     };
     set("线路名称", fromGbk(info.lineName, sizeof info.lineName));
-    set("运行方向", q(directionText(info.forward != 0)));
+    set("运行方向", core::uiText(directionText(info.forward != 0)));
     set("公里标", QString::fromStdString(kilometreRangeText(info.startPosition, info.endPosition)));
     set("采集时间", fromGbk(info.startTime, sizeof info.startTime));
     set("作业单位", fromGbk(info.department, sizeof info.department));
@@ -204,8 +202,8 @@ void CAnalyseCtrlDlg::onPropertyChanged(QTreeWidgetItem* item, int value) {
         return;
     }
     for (const WaveformEntry& entry : kWaveforms) {
-        if (view->text(0) == q(entry.caption)) {
-            const bool bottom = item->text(0) == q(kBottomAxisItem);
+        if (view->text(0) == core::uiText(entry.caption)) {
+            const bool bottom = item->text(0) == core::uiText(kBottomAxisItem);
             const double step = bottom ? value : static_cast<double>(value) / 1000.0;
             if (auto* waveform =
                     dynamic_cast<WaveformView*>(messenger_.registry().lookup(entry.view))) {
@@ -232,10 +230,10 @@ void CAnalyseCtrlDlg::exportReport() {
         error = missingTemplateText(found.searched);
     }
     if (!error.empty() || !writeReport(content, found.path, path, error)) {
-        tellStatusBar(q("报表输出失败：") + QString::fromStdString(error));
+        tellStatusBar(core::uiText("报表输出失败：") + QString::fromStdString(error));
         return;
     }
-    tellStatusBar(q("报表已输出：") + QString::fromStdString(path));
+    tellStatusBar(core::uiText("报表已输出：") + QString::fromStdString(path));
     if (openReport_) {
         openReport_(QString::fromStdString(path));
     }

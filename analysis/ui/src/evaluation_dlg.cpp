@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysis_rules.h"
+#include "core/ui_text.h"
 #include "widgets/chart_bar_serie.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_legend.h"
@@ -23,10 +24,6 @@ using widgets::styleViewChart;
 
 using widgets::ChartAxisSlot;
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 }  // namespace
 
 CEvaluationDlg::CEvaluationDlg(const core::PanelContext&, QWidget* parent) : Panel(parent) {
@@ -37,16 +34,17 @@ CEvaluationDlg::CEvaluationDlg(const core::PanelContext&, QWidget* parent) : Pan
     layout->addWidget(chart_);
 
     chart_->suspendRedraws();
-    styleViewChart(*chart_, {q("峰 峰 值 均 值 超 限 比 例"), q("BS EN 13231-3:2012")});
+    styleViewChart(
+        *chart_, {core::uiText("峰 峰 值 均 值 超 限 比 例"), core::uiText("BS EN 13231-3:2012")});
 
     auto* bands = chart_->createAxis<widgets::CMyChartStandardAxis>(ChartAxisSlot::Bottom);
-    styleViewAxis(*bands, q("波长段/mm"));
+    styleViewAxis(*bands, core::uiText("波长段/mm"));
     bands->setRange(0, 5);
     bands->setTickStep(1);
     bands->setVisible(true);
 
     auto* percent = chart_->createStandardAxis(ChartAxisSlot::Left);
-    styleViewAxis(*percent, q("百分比"));
+    styleViewAxis(*percent, core::uiText("百分比"));
     percent->setRange(0, 100);
     percent->setTickStep(5);
 
@@ -55,11 +53,11 @@ CEvaluationDlg::CEvaluationDlg(const core::PanelContext&, QWidget* parent) : Pan
         widgets::CChartBarSerie* serie = chart_->createBarSerie();
         serie->setGroupId(0);
         serie->setBaseLine(false, 0);
-        serie->setName(q(name));
+        serie->setName(core::uiText(name));
         serie->setBarWidth(40);
         serie->setColor(colour);
         serie->setBorderColor(colour);
-        serie->setValueLabels(true, 1, q("%"));
+        serie->setValueLabels(true, 1, core::uiText("%"));
         return serie;
     };
     left_ = bars("左侧轨道", QColor(0, 255, 0));
@@ -70,7 +68,7 @@ CEvaluationDlg::CEvaluationDlg(const core::PanelContext&, QWidget* parent) : Pan
     limit_->setPointOrdering(widgets::ChartPointOrdering::None);
     limit_->setColor(QColor(255, 0, 0));
     limit_->setLineWidth(2);
-    limit_->setName(q("5%"));
+    limit_->setName(core::uiText("5%"));
     for (const double x : {0.5, 1.5, 2.5, 3.5, 4.5}) {
         limit_->addPoint(x, kFailingExceedRatio);
     }

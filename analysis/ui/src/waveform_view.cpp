@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "analysis/cursor_readout.h"
+#include "core/ui_text.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_legend.h"
 #include "widgets/chart_line_serie.h"
@@ -25,10 +26,6 @@ using widgets::styleViewChart;
 using widgets::CChartLineSerie;
 using widgets::CChartStandardAxis;
 using widgets::ChartAxisSlot;
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Levels of T1..T4, mm: the green pair at +-dThLine1/2, the red at +-dThLine2/2.
 std::array<double, 4> thresholdLevels(const core::SettingsRecord& settings) {
@@ -76,19 +73,19 @@ void WaveformView::buildChart() {
     styleViewChart(*chart_, traits_.titleLines);
 
     CChartStandardAxis* bottom = chart_->createStandardAxis(ChartAxisSlot::Bottom);
-    styleViewAxis(*bottom, q("运行距离/m"));
+    styleViewAxis(*bottom, core::uiText("运行距离/m"));
     bottom->setRange(snapshot_.dXmin, snapshot_.dXmax);
     bottom->setTickStep(4);
 
     CChartStandardAxis* leftAxis = chart_->createStandardAxis(ChartAxisSlot::Left);
-    styleViewAxis(*leftAxis, q("数值/mm"));
+    styleViewAxis(*leftAxis, core::uiText("数值/mm"));
     leftAxis->setRange(snapshot_.dYmin, snapshot_.dYmax);
     leftAxis->setTickStep(0.5);
 
     chart_->removeAllSeries();
     auto curve = [&](const char* name, QColor colour) {
         CChartLineSerie* serie = chart_->createLineSerie();
-        serie->setName(q(name));
+        serie->setName(core::uiText(name));
         serie->setColor(colour);
         serie->setLineWidth(3);
         // Every sample is kept and drawn as it is: per pixel column the span
@@ -199,30 +196,36 @@ void WaveformView::handlePanelMessage(const core::PanelMessage& message, std::in
 }
 
 CRawDataDlg::CRawDataDlg(const core::PanelContext& context, QWidget* parent)
-    : WaveformView(context, {"CRawDataDlg", {q("原 始 数 据")}, core::PanelCode::Profile, false},
+    : WaveformView(context,
+                   {"CRawDataDlg", {core::uiText("原 始 数 据")}, core::PanelCode::Profile, false},
                    parent) {}
 
 CFil10_30Dlg::CFil10_30Dlg(const core::PanelContext& context, QWidget* parent)
-    : WaveformView(context,
-                   {"CFil10_30Dlg", {q("滤 波 数 据（10-30mm）")}, core::PanelCode{0}, false},
-                   parent) {}
+    : WaveformView(
+          context,
+          {"CFil10_30Dlg", {core::uiText("滤 波 数 据（10-30mm）")}, core::PanelCode{0}, false},
+          parent) {}
 
 CFil30_100Dlg::CFil30_100Dlg(const core::PanelContext& context, QWidget* parent)
-    : WaveformView(
-          context,
-          {"CFil30_100Dlg", {q("滤 波 数 据（30-100mm）")}, core::PanelCode::Band30To100, true},
-          parent) {}
+    : WaveformView(context,
+                   {"CFil30_100Dlg",
+                    {core::uiText("滤 波 数 据（30-100mm）")},
+                    core::PanelCode::Band30To100,
+                    true},
+                   parent) {}
 
 CFil100_300Dlg::CFil100_300Dlg(const core::PanelContext& context, QWidget* parent)
-    : WaveformView(
-          context,
-          {"CFil100_300Dlg", {q("滤 波 数 据（100-300mm）")}, core::PanelCode::Band100To300, true},
-          parent) {}
+    : WaveformView(context,
+                   {"CFil100_300Dlg",
+                    {core::uiText("滤 波 数 据（100-300mm）")},
+                    core::PanelCode::Band100To300,
+                    true},
+                   parent) {}
 
 CFil300_1000Dlg::CFil300_1000Dlg(const core::PanelContext& context, QWidget* parent)
     : WaveformView(context,
                    {"CFil300_1000Dlg",
-                    {q("滤 波 数 据（300-1000mm）")},
+                    {core::uiText("滤 波 数 据（300-1000mm）")},
                     core::PanelCode::Band300To1000,
                     true},
                    parent) {}
@@ -230,15 +233,17 @@ CFil300_1000Dlg::CFil300_1000Dlg(const core::PanelContext& context, QWidget* par
 CFil1000_3000Dlg::CFil1000_3000Dlg(const core::PanelContext& context, QWidget* parent)
     : WaveformView(context,
                    {"CFil1000_3000Dlg",
-                    {q("滤 波 数 据（1000-3000mm）")},
+                    {core::uiText("滤 波 数 据（1000-3000mm）")},
                     core::PanelCode::Band1000To3000,
                     true},
                    parent) {}
 
 CRailHighLowDlg::CRailHighLowDlg(const core::PanelContext& context, QWidget* parent)
-    : WaveformView(
-          context,
-          {"CRailHighLowDlg", {q("轨 道 高 低 数 据"), q("10米弦")}, core::PanelCode{0}, false},
-          parent) {}
+    : WaveformView(context,
+                   {"CRailHighLowDlg",
+                    {core::uiText("轨 道 高 低 数 据"), core::uiText("10米弦")},
+                    core::PanelCode{0},
+                    false},
+                   parent) {}
 
 }  // namespace sundrel::analysis

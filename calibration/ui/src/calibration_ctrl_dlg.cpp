@@ -6,9 +6,11 @@
 #include "acquisition/port_devices.h"
 #include "acquisition/ui/ribbon_run_setup.h"
 #include "core/look_table.h"
+#include "core/panel_buttons.h"
 #include "core/panel_registry.h"
 #include "core/profile_helpers.h"
 #include "core/ribbon_ids.h"
+#include "core/ui_text.h"
 #include "core/user_messages.h"
 
 namespace sundrel::calibration {
@@ -18,10 +20,6 @@ using core::PanelCode;
 using core::PanelSlot;
 using recording::StatusCode;
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 }  // namespace
@@ -29,11 +27,11 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 CCalibrationCtrlDlg::CCalibrationCtrlDlg(const core::PanelContext& context, QWidget* parent)
     : Panel(parent), context_(context) {
     setObjectName("CCalibrationCtrlDlg");
-    confirm_ = new QPushButton(q("确认"), this);
-    remove_ = new QPushButton(q("移除"), this);
-    finish_ = new QPushButton(q("完成"), this);
-    connect_ = new QPushButton(q("连接"), this);
-    disconnect_ = new QPushButton(q("断开"), this);
+    confirm_ = new QPushButton(core::uiText("确认"), this);
+    remove_ = new QPushButton(core::uiText("移除"), this);
+    finish_ = new QPushButton(core::uiText("完成"), this);
+    connect_ = new QPushButton(core::uiText("连接"), this);
+    disconnect_ = new QPushButton(core::uiText("断开"), this);
     for (QPushButton* button : {confirm_, remove_, finish_, connect_, disconnect_}) {
         button->resize(110, 44);
         button->setAutoFillBackground(true);
@@ -60,22 +58,14 @@ void CCalibrationCtrlDlg::closeLinks() {
 
 void CCalibrationCtrlDlg::applyBackgroundColour(std::uint32_t bgr) {
     Panel::applyBackgroundColour(bgr);
-    for (QPushButton* button : {confirm_, remove_, finish_, connect_, disconnect_}) {
-        if (button != nullptr) {
-            QPalette colours = button->palette();
-            colours.setColor(QPalette::Button, core::colourFromBgr(bgr));
-            button->setPalette(colours);
-        }
-    }
+    core::tintButtons({confirm_, remove_, finish_, connect_, disconnect_}, bgr);
 }
 
 void CCalibrationCtrlDlg::resizeEvent(QResizeEvent* event) {
     Panel::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    confirm_->move(static_cast<int>(w / 3.2), h / 6);
-    remove_->move(static_cast<int>(w / 3.2), static_cast<int>(h / 2.5));
-    finish_->move(static_cast<int>(w / 3.2), static_cast<int>(h / 1.6));
+    core::placeButtonColumn({confirm_, remove_, finish_}, event->size());
     connect_->move(w / 18, static_cast<int>(h / 1.2));
     disconnect_->move(static_cast<int>(w / 1.8), static_cast<int>(h / 1.2));
 }
@@ -114,11 +104,12 @@ void CCalibrationCtrlDlg::connectBoxes() {
             messenger->send(PanelSlot::CalibrationView, message,
                             reinterpret_cast<std::intptr_t>(portNumber));
         });
-    core::reportStatus(this, outcome.left, q("error"));
+    core::reportStatus(this, outcome.left, core::uiText("error"));
     if (!outcome.connected()) {
         return;
     }
-    core::reportStatus(this, outcome.right, q("error"));  // the left side calibrates alone
+    core::reportStatus(this, outcome.right,
+                       core::uiText("error"));  // the left side calibrates alone
     showConnected(true);
 }
 
@@ -147,8 +138,8 @@ void CCalibrationCtrlDlg::removeLast() {
 
 void CCalibrationCtrlDlg::finish() {
     if (session_.readings().slope() == 0) {
-        core::showUserMessage(this,
-                              {core::UserMessage::Kind::Information, q("提示"), q("没有进行标定")});
+        core::showUserMessage(this, {core::UserMessage::Kind::Information, core::uiText("提示"),
+                                     core::uiText("没有进行标定")});
         return;
     }
     const std::optional<CalibrationSession::StoredPair> stored = session_.finish();

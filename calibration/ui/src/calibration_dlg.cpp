@@ -6,6 +6,7 @@
 #include "calibration/ui/calibration_ctrl_dlg.h"
 #include "calibration/ui/calibration_point_sender.h"
 #include "core/panel_registry.h"
+#include "core/ui_text.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
 #include "widgets/chart_points_serie.h"
@@ -19,10 +20,6 @@ namespace {
 
 using core::PanelCode;
 using widgets::ChartAxisSlot;
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 constexpr const char* kTitle = "标 定 数 据";
 
@@ -46,13 +43,13 @@ CCalibrationDlg::~CCalibrationDlg() = default;
 
 void CCalibrationDlg::buildChart() {
     chart_->suspendRedraws();
-    widgets::styleViewChart(*chart_, {q(kTitle)});
+    widgets::styleViewChart(*chart_, {core::uiText(kTitle)});
     widgets::CChartStandardAxis* bottom = chart_->createStandardAxis(ChartAxisSlot::Bottom);
-    widgets::styleViewAxis(*bottom, q("数字量输出"));
+    widgets::styleViewAxis(*bottom, core::uiText("数字量输出"));
     bottom->setRange(0, 4200);
     bottom->setTickStep(300);
     widgets::CChartStandardAxis* left = chart_->createStandardAxis(ChartAxisSlot::Left);
-    widgets::styleViewAxis(*left, q("距离/mm"));
+    widgets::styleViewAxis(*left, core::uiText("距离/mm"));
     left->setRange(0, 10);
     left->setTickStep(2);
 
@@ -61,7 +58,7 @@ void CCalibrationDlg::buildChart() {
     measured_->setPointOrdering(widgets::ChartPointOrdering::None);
     measured_->setColor(QColor(0, 0, 255));
     measured_->setLineWidth(5);
-    measured_->setName(q("传感器#"));
+    measured_->setName(core::uiText("传感器#"));
     markers_ = chart_->createPointsSerie();
     markers_->setPointOrdering(widgets::ChartPointOrdering::None);
     markers_->setColor(QColor(255, 0, 0));
@@ -75,7 +72,7 @@ void CCalibrationDlg::buildChart() {
     }
     fitted_ = chart_->createLineSerie();
     fitted_->setColor(Qt::black);
-    fitted_->setName(q("拟合曲线"));
+    fitted_->setName(core::uiText("拟合曲线"));
     fitted_->setLineWidth(2);
     widgets::dockViewLegend(*chart_);
     chart_->resumeRedraws();
@@ -125,7 +122,7 @@ void CCalibrationDlg::showReadings() {
         fitted_->addPoint(p.word, p.distanceMm);
     }
     chart_->title()->removeAllLines();
-    chart_->title()->addLine(q(kTitle));
+    chart_->title()->addLine(core::uiText(kTitle));
     if (set.fit()) {
         chart_->title()->addLine(QString::fromStdString(equationText(*set.fit())));
     }
@@ -156,8 +153,8 @@ void CCalibrationDlg::handlePanelMessage(const core::PanelMessage& message, std:
                         break;
                     }
                     case CalibrationSession::Reading::Full:
-                        context_.status.showStatus(
-                            q("标定数据点已有255个，不能再增加；请先移除或重新开始标定。"));
+                        context_.status.showStatus(core::uiText(
+                            "标定数据点已有255个，不能再增加；请先移除或重新开始标定。"));
                         break;
                     case CalibrationSession::Reading::None:
                         break;

@@ -28,9 +28,6 @@ public:
     explicit PanelMessenger(PanelRegistry& registry, QObject* parent = nullptr);
     ~PanelMessenger() override;
 
-    // The program's messenger, when one exists (the first one created).
-    static PanelMessenger* global();
-
     // Synchronous: returns when the receiver of `slot` has handled the record
     // (at once when the slot is empty, or after shutdown()).
     void send(PanelSlot slot, const PanelMessage& record, std::intptr_t lparam = 0);
@@ -69,9 +66,5 @@ private:
     std::deque<PendingSend*> pending_;
     bool closed_ = false;
 };
-
-// The program's sends and posts, through the global messenger.
-void sendPanelMessage(PanelSlot slot, const PanelMessage& record, std::intptr_t lparam = 0);
-void postPanelMessage(PanelSlot slot, const PanelMessage* record, std::intptr_t lparam = 0);
 
 }  // namespace sundrel::core
