@@ -22,12 +22,14 @@
 #include "acquisition/serial_link.h"
 #include "boxsim/simulated_box.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/wait_for.h"
 
 namespace sundrel::acquisition {
 namespace {
 
 using namespace std::chrono_literals;
 using recording::RailSide;
+using sundrel::testing::waitFor;
 
 // Stands in for the windows: keeps every batch, progress value and fault.
 // Deliveries may be held up to show that stop and pause wait correctly.
@@ -83,17 +85,6 @@ private:
     std::mutex mutex_;
     std::condition_variable held_;
 };
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 std::vector<std::uint8_t> contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -15,6 +15,7 @@
 #include "boxsim/simulated_box.h"
 #include "recording/raw_file_naming.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/wait_for.h"
 
 namespace sundrel::acquisition {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using recording::RailSide;
+using sundrel::testing::waitFor;
 using Verdict = EncoderRemeasurement::Verdict;
 
 class QuietHost : public ChannelHost {
@@ -46,17 +48,6 @@ public:
 private:
     std::mutex mutex_;
 };
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 boxsim::BoxOptions boxOptions(RailSide side) {
     boxsim::BoxOptions options;
