@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recording/km_post.h"
+#include "recording/record_sections.h"
 
 namespace kestova {
 namespace {
@@ -21,15 +22,6 @@ bool exceeds(double value, double limit) {
 void setText(char (&field)[KESTOVA_TEXT_SIZE], const std::string& text) {
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
-}
-
-// Converts a non-negative quotient to a count, with NaN and overflow as 0:
-// a record whose positions are not finite is one section.
-std::size_t wholeCount(double value) {
-    if (!(value >= 0.0) || value >= 9.0e15) {
-        return 0;
-    }
-    return static_cast<std::size_t>(std::trunc(value));
 }
 
 }  // namespace
@@ -128,26 +120,15 @@ std::vector<SectionRecord> evaluateSections(
     if (n == 0) {
         return records;
     }
-    const double length = std::fabs(distances[n - 1] - distances[0]);
-    std::size_t sections = wholeCount(length / kSectionLengthM);
-    const std::size_t perSection =
-        length > 0 ? wholeCount(static_cast<double>(n - 1) / length * kSectionLengthM) : 0;
-    // Whole sections need at least one sample each; km marks far apart for
-    // the samples recorded (or absurd ones) leave the record in one piece.
-    if (perSection == 0 || sections > kMaxSections) {
-        sections = 0;
-    }
-    // sections * perSection <= n - 1 by construction; the guard keeps it so
-    // against rounding.
-    while (sections > 0 && sections * perSection > n - 1) {
-        --sections;
-    }
-
-    records.resize(sections + 1);
-    for (std::size_t s = 0; s <= sections; ++s) {
-        const std::size_t first = s * perSection;
-        const std::size_t end = s < sections ? first + perSection : n;  // one past the last
-        const std::size_t rangeEnd = s < sections ? end : n - 1;
+    const std::vector<sundrel::recording::SampleSpan> spans =
+        sundrel::recording::recordSections(distances);
+    records.resize(spans.size());
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        const std::size_t first = spans[s].first;
+        const std::size_t end = first + spans[s].count;  // one past the last
+        const bool last = s + 1 == spans.size();
+        // A whole section's range ends at the next section's first sample.
+        const std::size_t rangeEnd = last ? n - 1 : end;
         SectionRecord& record = records[s];
         std::memset(&record, 0, sizeof record);
         setText(record.range,

@@ -11,12 +11,8 @@
 
 namespace kestova {
 
-inline constexpr double kSectionLengthM = 100.0;
 inline constexpr double kRunGapM = 1.0;
 inline constexpr double kPositionMatchM = 0.01;
-// Guard against km marks that would cut a record into absurdly many
-// sections: 100 000 sections are 10 000 km of track.
-inline constexpr std::size_t kMaxSections = 100000;
 
 // Share of samples whose magnitude exceeds half the peak-to-peak limit, in
 // percent of the whole band (its zero ends included); 0 for an empty band.

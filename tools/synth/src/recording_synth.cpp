@@ -83,7 +83,8 @@ std::array<SensorCalibration, 8> RecordingPlan::defaultCalibration() {
 
 SurfaceModel::SurfaceModel(const RailSurface& surface, std::uint64_t seed) {
     for (const Corrugation& c : surface.corrugations) {
-        components_.push_back({kTwoPi * 1000.0 / c.wavelengthMm, c.amplitudeMm, 0.0});
+        components_.push_back(
+            {kTwoPi * 1000.0 / c.wavelengthMm, c.amplitudeMm, 0.0, c.fromM, c.toM});
     }
     if (surface.roughnessMm > 0) {
         std::mt19937_64 random(seed);
@@ -92,7 +93,9 @@ SurfaceModel::SurfaceModel(const RailSurface& surface, std::uint64_t seed) {
         const double amplitude = surface.roughnessMm * std::sqrt(2.0 / kRoughnessComponents);
         for (int i = 0; i < kRoughnessComponents; ++i) {
             const double wavelengthM = 0.03 * std::pow(5.0 / 0.03, unit(random));
-            components_.push_back({kTwoPi / wavelengthM, amplitude, kTwoPi * unit(random)});
+            components_.push_back({kTwoPi / wavelengthM, amplitude, kTwoPi * unit(random),
+                                   -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::infinity()});
         }
     }
 }
@@ -100,7 +103,9 @@ SurfaceModel::SurfaceModel(const RailSurface& surface, std::uint64_t seed) {
 double SurfaceModel::heightMm(double metres) const {
     double height = 0;
     for (const Component& c : components_) {
-        height += c.amplitude * std::sin(c.wavenumber * metres + c.phase);
+        if (metres >= c.fromM && metres < c.toM) {
+            height += c.amplitude * std::sin(c.wavenumber * metres + c.phase);
+        }
     }
     return height;
 }

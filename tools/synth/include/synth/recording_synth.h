@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,10 @@ namespace sundrel::synth {
 struct Corrugation {
     double wavelengthMm = 0;  // > 0
     double amplitudeMm = 0;   // half the peak-to-peak height
+    // Where along the run it lies, metres from the first frame: [fromM, toM).
+    // The rail goes on beyond the run's ends (sensors lead and trail it).
+    double fromM = -std::numeric_limits<double>::infinity();
+    double toM = std::numeric_limits<double>::infinity();
 };
 
 struct RailSurface {
@@ -72,6 +77,8 @@ private:
         double wavenumber;  // radians per metre
         double amplitude;   // mm
         double phase;       // radians
+        double fromM;       // where it lies along the run
+        double toM;
     };
     std::vector<Component> components_;
 };

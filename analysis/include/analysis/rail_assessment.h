@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "analysis/band_acceptance.h"
+#include "analysis/pair_analysis.h"
+#include "analysis/roughness_spectrum.h"
+
+namespace sundrel::analysis {
+
+// What a grinding job is accepted and planned by, for one rail: each band's
+// moving-window acceptance over the run and per section, where to grind, and
+// the roughness spectrum. Computed from the pair analysis's results.
+struct RailAssessment {
+    recording::RailSide side = recording::RailSide::None;
+    std::vector<std::string> sectionRanges;  // "%d+%d-->%d+%d", as the detailed table
+    std::array<BandAssessment, 4> bands;
+    std::vector<GrindStretch> stretches;  // every band's, the most severe first
+    double grindLengthM = 0;              // track covered by at least one stretch
+    RoughnessSpectrum spectrum;
+};
+
+// The acceptance settings used and each analysed rail, left before right.
+struct PairAssessment {
+    AcceptanceSettings settings;
+    std::vector<RailAssessment> rails;
+
+    const RailAssessment* rail(recording::RailSide side) const;
+};
+
+PairAssessment assessPair(const PairResult& pair, const AcceptanceSettings& settings);
+RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& settings,
+                          RoughnessAnalyser& analyser);
+
+// "%d+%d" of a position in metres, rounded to the whole metre.
+std::string kmPostText(double metres);
+
+}  // namespace sundrel::analysis

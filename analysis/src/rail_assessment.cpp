@@ -1,0 +1,84 @@
+#include "analysis/rail_assessment.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "recording/km_post.h"
+
+namespace sundrel::analysis {
+namespace {
+
+// Length of track covered by the stretches, overlaps counted once.
+double coveredLength(const std::vector<GrindStretch>& stretches) {
+    std::vector<std::pair<double, double>> spans;
+    for (const GrindStretch& s : stretches) {
+        spans.emplace_back(std::min(s.startM, s.endM), std::max(s.startM, s.endM));
+    }
+    std::sort(spans.begin(), spans.end());
+    double total = 0;
+    double from = 0;
+    double to = 0;
+    bool open = false;
+    for (const auto& [start, end] : spans) {
+        if (open && start <= to) {
+            to = std::max(to, end);
+            continue;
+        }
+        if (open) {
+            total += to - from;
+        }
+        from = start;
+        to = end;
+        open = true;
+    }
+    return open ? total + (to - from) : total;
+}
+
+}  // namespace
+
+const RailAssessment* PairAssessment::rail(recording::RailSide side) const {
+    for (const RailAssessment& r : rails) {
+        if (r.side == side) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+std::string kmPostText(double metres) {
+    return recording::positionText(recording::wholeMetre(metres));
+}
+
+RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& settings,
+                          RoughnessAnalyser& analyser) {
+    RailAssessment assessment;
+    assessment.side = rail.side;
+    const std::vector<recording::SampleSpan> sections = recording::recordSections(rail.distances);
+    for (const SectionRecord& record : rail.sections) {
+        assessment.sectionRanges.emplace_back(record.range);
+    }
+    for (std::size_t band = 0; band < 4; ++band) {
+        assessment.bands[band] =
+            assessBand(rail.bands[band], rail.distances, sections, band, settings);
+        const auto& stretches = assessment.bands[band].stretches;
+        assessment.stretches.insert(assessment.stretches.end(), stretches.begin(), stretches.end());
+    }
+    assessment.grindLengthM = coveredLength(assessment.stretches);
+    sortBySeverity(assessment.stretches);
+    assessment.spectrum = analyser.spectrum(rail.profile, rail.distances, sections);
+    return assessment;
+}
+
+PairAssessment assessPair(const PairResult& pair, const AcceptanceSettings& settings) {
+    PairAssessment assessment;
+    assessment.settings = settings;
+    RoughnessAnalyser analyser;
+    for (const recording::RailSide side : {recording::RailSide::Left, recording::RailSide::Right}) {
+        if (const RailResult* rail = pair.rail(side); rail != nullptr && rail->analysed()) {
+            assessment.rails.push_back(assessRail(*rail, settings, analyser));
+        }
+    }
+    return assessment;
+}
+
+}  // namespace sundrel::analysis
