@@ -55,10 +55,50 @@ BandAcceptance judge(std::span<const double> peakToPeak, std::size_t from, std::
 
 AcceptanceSettings defaultAcceptanceSettings() {
     AcceptanceSettings settings;
-    settings.windowMm = {600, 1000, 5000, 10000};
-    settings.limitMm = {0.02, 0.03, 0.15, 0};
-    settings.allowedSharePercent = 5;
+    for (std::size_t band = 0; band < 4; ++band) {
+        settings.windowMm[band] = core::kDefaultAcceptanceWindowMm[band];
+        settings.limitMm[band] = core::kDefaultAcceptanceLimitMm[band];
+    }
+    settings.allowedSharePercent = core::kDefaultAcceptanceAllowedShare;
     return settings;
+}
+
+AcceptanceSettings acceptanceSettingsOf(const core::SettingsRecord& settings) {
+    AcceptanceSettings acceptance;
+    acceptance.windowMm = {settings.dAccWindow30_100, settings.dAccWindow100_300,
+                           settings.dAccWindow300_1000, settings.dAccWindow1000_3000};
+    acceptance.limitMm = {settings.dAccLimit30_100, settings.dAccLimit100_300,
+                          settings.dAccLimit300_1000, settings.dAccLimit1000_3000};
+    acceptance.allowedSharePercent = settings.dAccAllowedShare;
+    return acceptance;
+}
+
+void storeAcceptanceSettings(const AcceptanceSettings& acceptance, core::SettingsRecord& settings) {
+    settings.dAccWindow30_100 = acceptance.windowMm[0];
+    settings.dAccWindow100_300 = acceptance.windowMm[1];
+    settings.dAccWindow300_1000 = acceptance.windowMm[2];
+    settings.dAccWindow1000_3000 = acceptance.windowMm[3];
+    settings.dAccLimit30_100 = acceptance.limitMm[0];
+    settings.dAccLimit100_300 = acceptance.limitMm[1];
+    settings.dAccLimit300_1000 = acceptance.limitMm[2];
+    settings.dAccLimit1000_3000 = acceptance.limitMm[3];
+    settings.dAccAllowedShare = acceptance.allowedSharePercent;
+}
+
+std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& settings) {
+    static constexpr const char* kBands[4] = {"30-100mm", "100-300mm", "300-1000mm", "1000-3000mm"};
+    for (std::size_t band = 0; band < 4; ++band) {
+        if (!(settings.windowMm[band] >= 20 && settings.windowMm[band] <= 100000)) {
+            return std::string(kBands[band]) + "波段验收窗长设置不合理！";
+        }
+        if (!(settings.limitMm[band] >= 0 && settings.limitMm[band] <= 10)) {
+            return std::string(kBands[band]) + "波段验收限值设置不合理！";
+        }
+    }
+    if (!(settings.allowedSharePercent >= 0 && settings.allowedSharePercent <= 100)) {
+        return std::string("允许超限比例设置不合理！");
+    }
+    return std::nullopt;
 }
 
 std::vector<double> movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth) {

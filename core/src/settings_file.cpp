@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kPortInfo = "PORT_INFO";
 constexpr const char* kDefaultPara = "DEFAULT_PARA";
 constexpr const char* kCalibrationPara = "CALIBRATION_PARA";
+constexpr const char* kAcceptancePara = "ACCEPTANCE_PARA";
 
 // Only a distance per frame above this is worth keeping: the wheel and
 // encoder check never gives less.
@@ -81,6 +82,15 @@ const std::vector<SettingKey>& settingKeys() {
             SUNDREL_KEY(kDefaultPara, dThLine1, Kind::Double, false),
             SUNDREL_KEY(kDefaultPara, dThLine2, Kind::Double, false),
             SUNDREL_KEY(kCalibrationPara, dEncoder, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccWindow30_100, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccWindow100_300, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccWindow300_1000, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccWindow1000_3000, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccLimit30_100, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccLimit100_300, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccLimit300_1000, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccLimit1000_3000, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, dAccAllowedShare, Kind::Double, true),
         };
         // dLeftEddy1Slope, dLeftEddy1Intercept, ... dRightEddy4Intercept.
         for (const bool left : {true, false}) {
@@ -163,6 +173,18 @@ recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& setting
 }
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+
+void setAcceptanceDefaults(SettingsRecord& settings) {
+    settings.dAccWindow30_100 = kDefaultAcceptanceWindowMm[0];
+    settings.dAccWindow100_300 = kDefaultAcceptanceWindowMm[1];
+    settings.dAccWindow300_1000 = kDefaultAcceptanceWindowMm[2];
+    settings.dAccWindow1000_3000 = kDefaultAcceptanceWindowMm[3];
+    settings.dAccLimit30_100 = kDefaultAcceptanceLimitMm[0];
+    settings.dAccLimit100_300 = kDefaultAcceptanceLimitMm[1];
+    settings.dAccLimit300_1000 = kDefaultAcceptanceLimitMm[2];
+    settings.dAccLimit1000_3000 = kDefaultAcceptanceLimitMm[3];
+    settings.dAccAllowedShare = kDefaultAcceptanceAllowedShare;
+}
 
 recording::StatusCode SettingsFile::load(SettingsRecord& settings) {
     written_.clear();

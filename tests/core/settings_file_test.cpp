@@ -224,6 +224,28 @@ TEST_F(SettingsFileTest, HandEditedLinesSurviveASave) {
     EXPECT_NE(file.find("dYmax=0.5\n"), std::string::npos);
 }
 
+TEST_F(SettingsFileTest, AFileWithoutAcceptanceSettingsJudgesByTheDefaultsAndKeepsThemOut) {
+    writeFile("[PORT_INFO]\nnPortLeft=1\n[ACCEPTANCE_PARA]\ndAccLimit30_100=0.025\n");
+    SettingsFile file(path_);
+    SettingsRecord settings{};
+    setAcceptanceDefaults(settings);  // as the program's record starts
+    ASSERT_EQ(file.load(settings), StatusCode::Success);
+    EXPECT_EQ(double{settings.dAccLimit30_100}, 0.025) << "the file's own value";
+    EXPECT_EQ(double{settings.dAccWindow30_100}, 600.0);
+    EXPECT_EQ(double{settings.dAccLimit300_1000}, 0.15);
+    EXPECT_EQ(double{settings.dAccLimit1000_3000}, 0.0) << "not judged until a limit is set";
+    EXPECT_EQ(double{settings.dAccAllowedShare}, 5.0);
+    ASSERT_TRUE(file.save(settings));
+    std::string saved = readFile();
+    EXPECT_EQ(saved.find("dAccWindow30_100"), std::string::npos) << "nobody chose it";
+    EXPECT_NE(saved.find("dAccLimit30_100=0.025000"), std::string::npos);
+    settings.dAccWindow300_1000 = 4000;
+    ASSERT_TRUE(file.save(settings));
+    saved = readFile();
+    EXPECT_NE(saved.find("dAccWindow300_1000=4000.000000"), std::string::npos);
+    EXPECT_EQ(saved.find("dAccWindow30_100"), std::string::npos);
+}
+
 TEST(ProfileHelpers, EmptyPathReadsAndWritesNothing) {
     std::int32_t value = 7;
     EXPECT_EQ(readInt("S", "k", &value, ""), -1);

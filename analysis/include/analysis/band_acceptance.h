@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/settings_record.h"
 #include "recording/record_sections.h"
 
 namespace sundrel::analysis {
@@ -23,6 +25,15 @@ struct AcceptanceSettings {
 // 30-100 mm: 600 mm, 0.02 mm; 100-300 mm: 1000 mm, 0.03 mm; 300-1000 mm:
 // 5000 mm, 0.15 mm; 1000-3000 mm: 10 000 mm, not judged; 5 %.
 AcceptanceSettings defaultAcceptanceSettings();
+
+// The acceptance settings held in the program's settings ([ACCEPTANCE_PARA]).
+AcceptanceSettings acceptanceSettingsOf(const core::SettingsRecord& settings);
+void storeAcceptanceSettings(const AcceptanceSettings& acceptance, core::SettingsRecord& settings);
+
+// Whether settings can judge anything: windows of 20 mm to 100 m, limits of
+// 0 (not judged) to 10 mm, an allowed share of 0 to 100 %. The first field
+// out of range, in the words of the program's input checks, or none.
+std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& settings);
 
 // Samples at the ends of each band that the band filter leaves at zero
 // (half its kernel): they take no part in the acceptance.

@@ -49,6 +49,15 @@ struct SettingsRecord {
     double dTh100_300;
     double dTh300_1000;
     double dTh1000_3000;
+    double dAccWindow30_100;  // mm, acceptance window of each band
+    double dAccWindow100_300;
+    double dAccWindow300_1000;
+    double dAccWindow1000_3000;
+    double dAccLimit30_100;  // mm, window peak-to-peak limit; 0: not judged
+    double dAccLimit100_300;
+    double dAccLimit300_1000;
+    double dAccLimit1000_3000;
+    double dAccAllowedShare;  // percent of the length the windows may exceed
 };
 #pragma pack(pop)
 
@@ -56,6 +65,13 @@ struct SettingsRecord {
 // into every raw data file header.
 static_assert(offsetof(SettingsRecord, chFilePath) - offsetof(SettingsRecord, dEncoder) ==
               sizeof(recording::EncoderCalibration));
+
+// The acceptance settings of a config.ini that has none of its own
+// (windows and limits in mm per band, 30-100 ... 1000-3000 mm; the last band
+// is reported, not judged, until a limit is set).
+inline constexpr double kDefaultAcceptanceWindowMm[4] = {600, 1000, 5000, 10000};
+inline constexpr double kDefaultAcceptanceLimitMm[4] = {0.02, 0.03, 0.15, 0};
+inline constexpr double kDefaultAcceptanceAllowedShare = 5;
 
 // The block of the settings that every run's headers carry.
 recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& settings);
