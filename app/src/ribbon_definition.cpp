@@ -75,6 +75,7 @@ const std::vector<RibbonCategoryDef>& ribbonCategories() {
                 {ID_BTN_2FILE, ID_BTN_1FILE},
                 ""}}},
              {"报表", {button(ID_BTN_EXPORT_REPORT, "输出报表")}},
+             {"验收评估", {button(ID_BTN_ACCEPTANCE_SETTINGS, "验收设置")}},
              {"峰峰值阈值设置/mm",
               {edit(ID_THRESHOLD_30_100, "30-100："), edit(ID_THRESHOLD_100_300, "100-300："),
                edit(ID_THRESHOLD_300_1000, "300-1000："),

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(AnalysisPageTest, TabsAreChosenByTheLetterOfTheirLabel) {
-    EXPECT_EQ(analysisTabLetters(), "ACDEFGHI");
+    EXPECT_EQ(analysisTabLetters(), "ACDEFGHIJK");
     struct Case {
         char letter;
         PanelSlot view;
@@ -43,7 +43,8 @@ TEST_F(AnalysisPageTest, TabsAreChosenByTheLetterOfTheirLabel) {
     for (const Case c :
          {Case{'E', PanelSlot::Band300To1000View}, Case{'A', PanelSlot::RawWaveformView},
           Case{'I', PanelSlot::DetailedReport}, Case{'H', PanelSlot::EvaluationView},
-          Case{'G', PanelSlot::TrackHighLowView}}) {
+          Case{'G', PanelSlot::TrackHighLowView}, Case{'J', PanelSlot::AcceptanceView},
+          Case{'K', PanelSlot::SpectrumView}}) {
         EXPECT_TRUE(page_.showTab(QChar(c.letter))) << c.letter;
         EXPECT_EQ(page_.tabs()->currentWidget(), page_.view(c.view)) << c.letter;
     }
@@ -51,7 +52,7 @@ TEST_F(AnalysisPageTest, TabsAreChosenByTheLetterOfTheirLabel) {
     page_.tabs()->tabBar()->moveTab(7, 0);
     EXPECT_TRUE(page_.showTab(QChar('C')));
     EXPECT_EQ(page_.tabs()->currentWidget(), page_.view(PanelSlot::Band30To100View));
-    for (const char letter : {'B', 'J', 'a', ' '}) {
+    for (const char letter : {'B', 'L', 'a', ' '}) {
         EXPECT_FALSE(page_.showTab(QChar(letter))) << letter;
         EXPECT_EQ(page_.tabs()->currentWidget(), page_.view(PanelSlot::Band30To100View));
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "test_support/scratch_folder.h"
 
+#include <QComboBox>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTreeWidgetItem>
@@ -12,8 +13,11 @@
 #include <fstream>
 #include <memory>
 
+#include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/analyse_ctrl_dlg.h"
+#include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/ribbon_bar.h"
@@ -24,6 +28,9 @@
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
 #include "synth/recording_synth.h"
+#include "widgets/chart_axis.h"
+#include "widgets/chart_bar_serie.h"
+#include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
 #include "widgets/property_grid.h"
 
@@ -145,6 +152,53 @@ TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
             EXPECT_EQ(collected.failing(row, column), report_->table().failing(row, column));
         }
     }
+}
+
+// The right rail's 450 mm corrugation of 0.07 mm (0.14 mm peak-to-peak)
+// exceeds the 300-1000 mm band's acceptance limit of 0.15 mm only where
+// it is the largest; with a limit of 0.1 mm it exceeds along the run.
+TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowTheSettings) {
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    ASSERT_TRUE(panel_->lastAssessment());
+    auto* acceptance =
+        dynamic_cast<CAcceptanceDlg*>(registry_.lookup(core::PanelSlot::AcceptanceView));
+    auto* spectrum = dynamic_cast<CSpectrumDlg*>(registry_.lookup(core::PanelSlot::SpectrumView));
+    ASSERT_TRUE(acceptance != nullptr && spectrum != nullptr);
+    QTableWidget* grid = acceptance->acceptanceGrid();
+    ASSERT_EQ(grid->rowCount(), 8);  // two rails, four bands
+    EXPECT_EQ(grid->item(0, 0)->text(), QString::fromUtf8("左轨"));
+    EXPECT_EQ(grid->item(7, 6)->text(), QString::fromUtf8("未评判")) << "1000-3000 mm";
+    EXPECT_EQ(acceptance->rangeChooser()->count(), 1 + 3) << "the run and three sections";
+    EXPECT_GT(spectrum->leftBars()->pointCount(), 10u);
+    EXPECT_GT(spectrum->rightBars()->pointCount(), 10u);
+
+    AcceptanceSettings strict = acceptanceSettingsOf(frame_->settings());
+    strict.limitMm[2] = 0.1;
+    panel_->setAcceptanceEditor([&](const AcceptanceSettings&) { return strict; });
+    messenger_->send(core::PanelSlot::AnalysisControl,
+                     {static_cast<std::uintptr_t>(core::PanelCode::EditAcceptance), 0, 0, 0});
+    EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
+    EXPECT_EQ(grid->item(6, 6)->text(), QString::fromUtf8("不合格")) << "right, 300-1000 mm";
+    QTableWidget* stretches = acceptance->stretchGrid();
+    ASSERT_GE(stretches->rowCount(), 1);
+    EXPECT_EQ(stretches->item(0, 0)->text(), QString::fromUtf8("右轨"));
+    EXPECT_EQ(stretches->item(0, 1)->text(), QString::fromUtf8("300-1000mm"));
+
+    // A stretch clicked shows on its band's waveform.
+    auto* page = dynamic_cast<CAnalyseDlg*>(registry_.lookup(core::PanelSlot::AnalysisContainer));
+    acceptance->showStretch(0);
+    EXPECT_EQ(page->tabs()->currentWidget(), page->view(core::PanelSlot::Band300To1000View));
+    const double start = stretches->item(0, 4)->text().toDouble();
+    const auto shown = dynamic_cast<WaveformView*>(page->view(core::PanelSlot::Band300To1000View))
+                           ->chart()
+                           ->axis(widgets::ChartAxisSlot::Bottom)
+                           ->range();
+    EXPECT_LE(shown.minimum, start);
+    EXPECT_GE(shown.maximum, start);
+
+    panel_->setAcceptanceEditor([](const AcceptanceSettings&) { return std::nullopt; });
+    panel_->editAcceptance();  // cancelled: nothing changes
+    EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
 }
 
 TEST_F(AnalysisWorkspaceTest, FoldersWithUnderscoreOrDotStillFindTheOtherRail) {

@@ -11,6 +11,7 @@
 #include "analysis/analysis_refusal.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
+#include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/detail_report.h"
 #include "analysis/ui/waveform_view.h"
 #include "core/ribbon_ids.h"
@@ -42,10 +43,10 @@ constexpr std::array<WaveformEntry, 7> kWaveforms = {{
     {"轨道高低波形", PanelSlot::TrackHighLowView},
 }};
 
-constexpr std::array<PanelSlot, 7> kClearOrder = {
+constexpr std::array<PanelSlot, 9> kClearOrder = {
     PanelSlot::RawWaveformView,  PanelSlot::EvaluationView,    PanelSlot::Band1000To3000View,
     PanelSlot::Band100To300View, PanelSlot::Band300To1000View, PanelSlot::Band30To100View,
-    PanelSlot::DetailedReport,
+    PanelSlot::DetailedReport,   PanelSlot::AcceptanceView,    PanelSlot::SpectrumView,
 };
 
 constexpr const char* kBottomAxisItem = "横轴间隔(m)";
@@ -74,6 +75,14 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
         const QString start = newestRecording(QString::fromUtf8(context_.settings.chFilePath));
         return QFileDialog::getOpenFileName(this, QString(), start,
                                             core::uiText("采集文件(*.raw)"));
+    };
+    editAcceptance_ =
+        [this](const AcceptanceSettings& current) -> std::optional<AcceptanceSettings> {
+        CAcceptanceSettingsDialog dialog(current, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.settings();
     };
     openReport_ = [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
@@ -151,6 +160,7 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         messenger_.send(slot, clear);
     }
     lastPair_.reset();
+    lastAssessment_.reset();
     const std::string chosen = path.toStdString();
     if (!isRecordingName(chosen)) {
         return;  // not a recording's name: nothing to analyse
@@ -167,6 +177,7 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     if (!lastPair_->files.other) {
         tellStatusBar(QString::fromStdString(otherRailMissingText(lastPair_->files)));
     }
+    assessLastPair();
     QStringList refusals;
     for (const RailResult& rail : lastPair_->rails) {
         if (const auto text =
@@ -179,6 +190,29 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         tellStatusBar(refusals.join(QStringLiteral("  ")));
         core::showProgramMessage(this, refusals.join(QLatin1Char('\n')));
     }
+}
+
+void CAnalyseCtrlDlg::assessLastPair() {
+    if (!lastPair_) {
+        return;
+    }
+    lastAssessment_ = assessPair(*lastPair_, acceptanceSettingsOf(context_.settings));
+    const core::PanelMessage assessed{static_cast<std::uintptr_t>(PanelCode::PairAssessed),
+                                      reinterpret_cast<std::uintptr_t>(&*lastAssessment_), 0, 0};
+    for (const PanelSlot slot : {PanelSlot::AcceptanceView, PanelSlot::SpectrumView}) {
+        messenger_.send(slot, assessed);
+    }
+}
+
+void CAnalyseCtrlDlg::editAcceptance() {
+    const std::optional<AcceptanceSettings> edited =
+        editAcceptance_ ? editAcceptance_(acceptanceSettingsOf(context_.settings)) : std::nullopt;
+    if (!edited) {
+        return;  // cancelled
+    }
+    storeAcceptanceSettings(*edited, context_.settings);
+    assessLastPair();
+    tellStatusBar(core::uiText("验收设置已更新。"));
 }
 
 void CAnalyseCtrlDlg::showAcquisitionInfo(const AnalysisInfoBlock& info) {
@@ -270,6 +304,9 @@ void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std:
             break;
         case PanelCode::ExportReport:
             exportReport();
+            break;
+        case PanelCode::EditAcceptance:
+            editAcceptance();
             break;
         default:
             Panel::handlePanelMessage(message, lparam);

@@ -1,7 +1,9 @@
 #include "analysis/ui/analyse_dlg.h"
 
+#include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/detail_report.h"
 #include "analysis/ui/evaluation_dlg.h"
+#include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
 
 #include <QTabBar>
@@ -19,7 +21,7 @@ struct ViewEntry {
 };
 
 // In creation order.
-constexpr std::array<ViewEntry, 9> kViews = {{
+constexpr std::array<ViewEntry, 11> kViews = {{
     {PanelSlot::RawWaveformView, " A：原始测量波形 "},
     {PanelSlot::UntabbedWaveformView, nullptr},
     {PanelSlot::Band30To100View, " C：30-100mm滤波波形 "},
@@ -29,6 +31,8 @@ constexpr std::array<ViewEntry, 9> kViews = {{
     {PanelSlot::TrackHighLowView, " G：轨道高低波形 "},
     {PanelSlot::EvaluationView, " H：线路评估 "},
     {PanelSlot::DetailedReport, " I：详细报表 "},
+    {PanelSlot::AcceptanceView, " J：验收评估 "},
+    {PanelSlot::SpectrumView, " K：粗糙度谱 "},
 }};
 
 core::Panel* createView(PanelSlot slot, const core::PanelContext& context, QWidget* parent) {
@@ -49,6 +53,10 @@ core::Panel* createView(PanelSlot slot, const core::PanelContext& context, QWidg
             return new CRailHighLowDlg(context, parent);
         case PanelSlot::EvaluationView:
             return new CEvaluationDlg(context, parent);
+        case PanelSlot::AcceptanceView:
+            return new CAcceptanceDlg(context, parent);
+        case PanelSlot::SpectrumView:
+            return new CSpectrumDlg(context, parent);
         default:
             return new CCDetailReport(context, parent);
     }
@@ -106,6 +114,17 @@ bool CAnalyseDlg::showTab(QChar letter) {
         }
     }
     return false;
+}
+
+void CAnalyseDlg::showOnView(PanelSlot slot, double fromMetres, double toMetres) {
+    for (std::size_t i = 0; i < kViews.size(); ++i) {
+        if (kViews[i].slot == slot && kViews[i].label != nullptr) {
+            if (auto* waveform = dynamic_cast<WaveformView*>(views_[i])) {
+                waveform->setVisibleRange(fromMetres, toMetres);
+            }
+            tabs_->setCurrentWidget(views_[i]);
+        }
+    }
 }
 
 void CAnalyseDlg::setVisibleRange(double fromMetres, double toMetres) {

@@ -23,12 +23,14 @@ enum class PanelCode : std::uintptr_t {
     Band100To300 = 15,
     Band300To1000 = 16,
     Band1000To3000 = 17,
-    ExceedRatios = 18,  // S engine: four ratios, percent; lparam = side
-    Sections = 19,      // S engine: SectionRecord array
-    ExportReport = 20,  // S write the spreadsheet report
+    ExceedRatios = 18,    // S engine: four ratios, percent; lparam = side
+    Sections = 19,        // S engine: SectionRecord array
+    ExportReport = 20,    // S write the spreadsheet report
+    PairAssessed = 21,    // S data = analysis::PairAssessment of the pair just analysed
+    EditAcceptance = 22,  // S ribbon: edit the acceptance settings
 };
 
-// Where each window is registered. Slots 11 to 32.
+// Where each window is registered. Slots 11 to 34.
 enum class PanelSlot : int {
     MainWindow = 11,
     LeftView = 12,
@@ -52,10 +54,12 @@ enum class PanelSlot : int {
     TrackHighLowView = 30,
     EvaluationView = 31,
     DetailedReport = 32,
+    AcceptanceView = 33,
+    SpectrumView = 34,
 };
 
 inline constexpr int kFirstPanelSlot = 11;
-inline constexpr int kLastPanelSlot = 32;
+inline constexpr int kLastPanelSlot = 34;
 
 // The window message that carries a panel message.
 inline constexpr unsigned kPanelMessageId = 1025;  // WM_USER + 1

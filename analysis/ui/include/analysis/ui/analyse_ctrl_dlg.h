@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/pair_analysis.h"
+#include "analysis/rail_assessment.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 #include "core/panel_messenger.h"
@@ -39,6 +40,16 @@ public:
     // The file dialog; tests and the command line replace it.
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
     // What opens a written report; the desktop's default program unless replaced.
+    // What "验收设置" asks: the dialog, or a test's answer (none: cancelled).
+    void setAcceptanceEditor(
+        std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editor) {
+        editAcceptance_ = std::move(editor);
+    }
+    void editAcceptance();
+    // Judges the last pair by the acceptance settings in force and hands the
+    // assessment to the acceptance and spectrum views (code 21).
+    void assessLastPair();
+    const std::optional<PairAssessment>& lastAssessment() const { return lastAssessment_; }
     void setReportOpener(std::function<void(const QString&)> opener) {
         openReport_ = std::move(opener);
     }
@@ -80,6 +91,8 @@ private:
     std::optional<PairResult> lastPair_;
     std::function<QString()> chooseFile_;
     std::function<void(const QString&)> openReport_;
+    std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editAcceptance_;
+    std::optional<PairAssessment> lastAssessment_;
 };
 
 }  // namespace sundrel::analysis

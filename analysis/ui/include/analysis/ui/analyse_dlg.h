@@ -12,11 +12,11 @@ class QTabWidget;
 namespace sundrel::analysis {
 
 // The letters of the analysis tabs in tab order, as their labels begin:
-// "ACDEFGHI" (there is no B).
+// "ACDEFGHIJK" (there is no B).
 QString analysisTabLetters();
 
 // The analysis page (" 分析 "): a tab control along the bottom holding the
-// analysis views, registered in slots 24 to 32 as they are created.
+// analysis views, registered in slots 24 to 34 as they are created.
 class CAnalyseDlg : public core::Panel {
     Q_OBJECT
 public:
@@ -30,10 +30,13 @@ public:
     bool showTab(QChar letter);
     // Shows the distances fromMetres..toMetres in every waveform view.
     void setVisibleRange(double fromMetres, double toMetres);
+    // Brings the view of `slot` to the front, showing fromMetres..toMetres
+    // when it is a waveform view.
+    void showOnView(core::PanelSlot slot, double fromMetres, double toMetres);
 
 private:
     QTabWidget* tabs_;
-    std::array<core::Panel*, 9> views_{};
+    std::array<core::Panel*, 11> views_{};
 };
 
 }  // namespace sundrel::analysis

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/rail_assessment.h"
+
+namespace sundrel::analysis {
+
+// The assessment as rows of texts (UTF-8), one table each, as the views, the
+// workbook sheets and sundrel-report's CSV files show them. Every table's
+// first row is its header.
+using TextTable = std::vector<std::vector<std::string>>;
+
+// "左轨" or "右轨".
+const char* railName(recording::RailSide side);
+// "合格", "不合格", or "未评判" for a band without a limit.
+const char* verdictText(const BandAcceptance& acceptance);
+
+// Per rail and band, for the whole run (section < 0) or one section: rail,
+// band, window mm, limit mm, exceeding share %, largest window
+// peak-to-peak mm, verdict.
+TextTable acceptanceTable(const PairAssessment& assessment, int section = -1);
+
+// Per rail and band and section: rail, section range, band, share %,
+// largest window peak-to-peak mm, verdict.
+TextTable sectionAcceptanceTable(const PairAssessment& assessment);
+
+// Where to grind, both rails, the most severe first: rail, band, start
+// km+m, end km+m, start m, end m, length m, largest peak-to-peak mm,
+// limit mm, severity.
+TextTable stretchTable(const PairAssessment& assessment);
+
+// Roughness levels, dB re 1 µm, per rail and band, for the run (section < 0)
+// or one section: rail, band (nominal mm), level ("" where not reported),
+// ISO 3095 limit ("" where none), "弦测盲区" where the chord cannot see it.
+TextTable spectrumTable(const PairAssessment& assessment, int section = -1);
+
+// The whole assessment as one JSON document: settings, per rail the run's
+// and each section's acceptance, the stretches, the spectrum's levels.
+std::string assessmentJson(const PairAssessment& assessment);
+
+// A table as CSV: fields quoted where they hold a comma, a quote or a line
+// break; lines end in "\n".
+std::string csvText(const TextTable& table);
+
+}  // namespace sundrel::analysis

@@ -1,0 +1,251 @@
+#include "analysis/assessment_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/analysis_rules.h"
+#include "core/number_text.h"
+
+namespace sundrel::analysis {
+namespace {
+
+using core::fixedText;
+
+std::vector<std::string> acceptanceRow(const RailAssessment& rail, std::size_t band,
+                                       const BandAcceptance& a) {
+    return {railName(rail.side),
+            bandName(band),
+            fixedText(a.windowMm, 0),
+            a.judged ? fixedText(a.limitMm, 3) : "",
+            a.judged ? fixedText(a.sharePercent, 2) : "",
+            fixedText(a.largestPeakToPeakMm, 3),
+            verdictText(a)};
+}
+
+// A JSON string of UTF-8 text.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(double value, int decimals) {
+    return std::isfinite(value) ? fixedText(value, decimals) : "null";
+}
+
+std::string acceptanceJson(const BandAcceptance& a) {
+    return "{\"window_mm\":" + number(a.windowMm, 1) +
+           ",\"limit_mm\":" + (a.judged ? number(a.limitMm, 4) : "null") +
+           ",\"share_percent\":" + (a.judged ? number(a.sharePercent, 3) : "null") +
+           ",\"largest_peak_to_peak_mm\":" + number(a.largestPeakToPeakMm, 4) +
+           ",\"passes\":" + (a.judged ? (a.passes ? "true" : "false") : "null") + "}";
+}
+
+std::string levelsJson(const RoughnessLevels& levels) {
+    std::string out = "[";
+    for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
+        out += (b > 0 ? "," : "");
+        out += levels.levelDb[b] ? number(*levels.levelDb[b], 2) : "null";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+const char* railName(recording::RailSide side) {
+    return side == recording::RailSide::Right ? "右轨" : "左轨";
+}
+
+const char* verdictText(const BandAcceptance& acceptance) {
+    if (!acceptance.judged) {
+        return "未评判";
+    }
+    return acceptance.passes ? "合格" : "不合格";
+}
+
+TextTable acceptanceTable(const PairAssessment& assessment, int section) {
+    TextTable table = {
+        {"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}};
+    for (const RailAssessment& rail : assessment.rails) {
+        for (std::size_t band = 0; band < 4; ++band) {
+            const BandAssessment& b = rail.bands[band];
+            if (section < 0) {
+                table.push_back(acceptanceRow(rail, band, b.run));
+            } else if (static_cast<std::size_t>(section) < b.sections.size()) {
+                table.push_back(
+                    acceptanceRow(rail, band, b.sections[static_cast<std::size_t>(section)]));
+            }
+        }
+    }
+    return table;
+}
+
+TextTable sectionAcceptanceTable(const PairAssessment& assessment) {
+    TextTable table = {{"钢轨", "区段", "波段", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}};
+    for (const RailAssessment& rail : assessment.rails) {
+        for (std::size_t s = 0; s < rail.sectionRanges.size(); ++s) {
+            for (std::size_t band = 0; band < 4; ++band) {
+                if (s >= rail.bands[band].sections.size()) {
+                    continue;
+                }
+                const BandAcceptance& a = rail.bands[band].sections[s];
+                table.push_back({railName(rail.side), rail.sectionRanges[s], bandName(band),
+                                 a.judged ? fixedText(a.sharePercent, 2) : "",
+                                 fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
+            }
+        }
+    }
+    return table;
+}
+
+TextTable stretchTable(const PairAssessment& assessment) {
+    struct Entry {
+        recording::RailSide side;
+        const GrindStretch* stretch;
+    };
+    std::vector<Entry> entries;
+    for (const RailAssessment& rail : assessment.rails) {
+        for (const GrindStretch& stretch : rail.stretches) {
+            entries.push_back({rail.side, &stretch});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.stretch->severity > b.stretch->severity;
+    });
+    TextTable table = {{"钢轨", "波段", "起点", "终点", "起点(m)", "终点(m)", "长度(m)",
+                        "最大窗口峰峰值(mm)", "限值(mm)", "严重度"}};
+    for (const Entry& e : entries) {
+        const GrindStretch& s = *e.stretch;
+        table.push_back({railName(e.side), bandName(s.band), kmPostText(s.startM),
+                         kmPostText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),
+                         fixedText(s.lengthM, 2), fixedText(s.largestPeakToPeakMm, 3),
+                         fixedText(assessment.settings.limitMm[s.band], 3),
+                         fixedText(s.severity, 2)});
+    }
+    return table;
+}
+
+TextTable spectrumTable(const PairAssessment& assessment, int section) {
+    TextTable table = {{"钢轨", "波长(mm)", "粗糙度级(dB)", "ISO 3095限值(dB)", "说明"}};
+    const auto& bands = roughnessBands();
+    for (const RailAssessment& rail : assessment.rails) {
+        const RoughnessLevels* levels = &rail.spectrum.run;
+        if (section >= 0) {
+            if (static_cast<std::size_t>(section) >= rail.spectrum.sections.size()) {
+                continue;
+            }
+            levels = &rail.spectrum.sections[static_cast<std::size_t>(section)];
+        }
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            table.push_back({railName(rail.side), std::to_string(bands[b].nominalMm),
+                             levels->levelDb[b] ? fixedText(*levels->levelDb[b], 1) : "",
+                             bands[b].isoLimitDb ? fixedText(*bands[b].isoLimitDb, 1) : "",
+                             bands[b].chordBlind ? "弦测盲区" : ""});
+        }
+    }
+    return table;
+}
+
+std::string assessmentJson(const PairAssessment& assessment) {
+    const AcceptanceSettings& s = assessment.settings;
+    std::string out = "{\"acceptance_settings\":{\"bands\":[";
+    for (std::size_t band = 0; band < 4; ++band) {
+        out += (band > 0 ? "," : "");
+        out += "{\"band\":" + quoted(bandName(band)) +
+               ",\"window_mm\":" + number(s.windowMm[band], 1) +
+               ",\"limit_mm\":" + (s.limitMm[band] > 0 ? number(s.limitMm[band], 4) : "null") + "}";
+    }
+    out += "],\"allowed_share_percent\":" + number(s.allowedSharePercent, 2) + "},";
+    out += "\"spectrum_bands\":[";
+    const auto& bands = roughnessBands();
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        out += (b > 0 ? "," : "");
+        out += "{\"nominal_mm\":" + std::to_string(bands[b].nominalMm) + ",\"iso3095_limit_db\":" +
+               (bands[b].isoLimitDb ? number(*bands[b].isoLimitDb, 1) : "null") +
+               ",\"chord_blind\":" + (bands[b].chordBlind ? "true" : "false") + "}";
+    }
+    out += "],\"rails\":[";
+    bool firstRail = true;
+    for (const RailAssessment& rail : assessment.rails) {
+        out += firstRail ? "" : ",";
+        firstRail = false;
+        out += "{\"rail\":" + quoted(rail.side == recording::RailSide::Right ? "right" : "left");
+        out += ",\"run\":[";
+        for (std::size_t band = 0; band < 4; ++band) {
+            out += (band > 0 ? "," : "") + acceptanceJson(rail.bands[band].run);
+        }
+        out += "],\"sections\":[";
+        for (std::size_t sec = 0; sec < rail.sectionRanges.size(); ++sec) {
+            out += (sec > 0 ? "," : "");
+            out += "{\"range\":" + quoted(rail.sectionRanges[sec]) + ",\"acceptance\":[";
+            for (std::size_t band = 0; band < 4; ++band) {
+                const auto& sections = rail.bands[band].sections;
+                out += (band > 0 ? "," : "");
+                out += sec < sections.size() ? acceptanceJson(sections[sec]) : "null";
+            }
+            out += "],\"spectrum_db\":";
+            out += sec < rail.spectrum.sections.size() ? levelsJson(rail.spectrum.sections[sec])
+                                                       : "null";
+            out += "}";
+        }
+        out += "],\"stretches\":[";
+        for (std::size_t i = 0; i < rail.stretches.size(); ++i) {
+            const GrindStretch& st = rail.stretches[i];
+            out += (i > 0 ? "," : "");
+            out += "{\"band\":" + quoted(bandName(st.band)) +
+                   ",\"start\":" + quoted(kmPostText(st.startM)) +
+                   ",\"end\":" + quoted(kmPostText(st.endM)) +
+                   ",\"start_m\":" + number(st.startM, 3) + ",\"end_m\":" + number(st.endM, 3) +
+                   ",\"length_m\":" + number(st.lengthM, 3) +
+                   ",\"largest_peak_to_peak_mm\":" + number(st.largestPeakToPeakMm, 4) +
+                   ",\"severity\":" + number(st.severity, 3) + "}";
+        }
+        out += "],\"grind_length_m\":" + number(rail.grindLengthM, 3);
+        out += ",\"spectrum_db\":" + levelsJson(rail.spectrum.run) + "}";
+    }
+    return out + "]}";
+}
+
+std::string csvText(const TextTable& table) {
+    std::string out;
+    for (const auto& row : table) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::string& field = row[i];
+            out += i > 0 ? "," : "";
+            if (field.find_first_of(",\"\n") == std::string::npos) {
+                out += field;
+                continue;
+            }
+            out += '"';
+            for (const char c : field) {
+                out += c == '"' ? std::string("\"\"") : std::string(1, c);
+            }
+            out += '"';
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace sundrel::analysis

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+
+#include "analysis/rail_assessment.h"
+#include "core/panel.h"
+#include "core/panel_context.h"
+
+class QComboBox;
+
+namespace sundrel::widgets {
+class CChartCtrl;
+class CChartBarSerie;
+class CChartLineSerie;
+class CChartLabelledAxis;
+class CChartStandardAxis;
+}  // namespace sundrel::widgets
+
+namespace sundrel::analysis {
+
+// The roughness spectrum page (" K：粗糙度谱 "): both rails' levels per
+// one-third-octave band as bars, the ISO 3095 limit as a line, for the whole
+// run or a chosen section. Bands the chord cannot see carry a "*".
+class CSpectrumDlg : public core::Panel {
+    Q_OBJECT
+public:
+    explicit CSpectrumDlg(const core::PanelContext& context, QWidget* parent = nullptr);
+
+    QComboBox* rangeChooser() const { return range_; }
+    widgets::CChartCtrl* chart() const { return chart_; }
+    widgets::CChartBarSerie* leftBars() const { return left_; }
+    widgets::CChartBarSerie* rightBars() const { return right_; }
+    widgets::CChartLineSerie* isoLimit() const { return iso_; }
+
+    void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
+
+protected:
+    void applyBackgroundColour(std::uint32_t bgr) override;
+
+private:
+    void clear();
+    void showLevels();
+
+    std::optional<PairAssessment> assessment_;
+    QComboBox* range_ = nullptr;
+    widgets::CChartCtrl* chart_ = nullptr;
+    widgets::CChartLabelledAxis* bands_ = nullptr;
+    widgets::CChartStandardAxis* levels_ = nullptr;
+    widgets::CChartBarSerie* left_ = nullptr;
+    widgets::CChartBarSerie* right_ = nullptr;
+    widgets::CChartLineSerie* iso_ = nullptr;
+};
+
+}  // namespace sundrel::analysis

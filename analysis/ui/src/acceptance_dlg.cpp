@@ -1,0 +1,169 @@
+#include "analysis/ui/acceptance_dlg.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "analysis/assessment_tables.h"
+#include "analysis/ui/analyse_dlg.h"
+#include "core/number_text.h"
+#include "core/panel_registry.h"
+#include "core/ui_text.h"
+
+namespace sundrel::analysis {
+namespace {
+
+// Fills a grid from a table whose first row is the header.
+void fillGrid(QTableWidget& grid, const TextTable& table) {
+    grid.clear();
+    grid.setRowCount(table.empty() ? 0 : static_cast<int>(table.size() - 1));
+    grid.setColumnCount(table.empty() ? 0 : static_cast<int>(table[0].size()));
+    if (table.empty()) {
+        return;
+    }
+    QStringList header;
+    for (const std::string& caption : table[0]) {
+        header << QString::fromStdString(caption);
+    }
+    grid.setHorizontalHeaderLabels(header);
+    for (std::size_t r = 1; r < table.size(); ++r) {
+        for (std::size_t c = 0; c < table[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(table[r][c]));
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            if (table[r][c] == "不合格") {
+                item->setBackground(QColor(0xFF, 0xC7, 0xCE));
+            }
+            grid.setItem(static_cast<int>(r - 1), static_cast<int>(c), item);
+        }
+    }
+    grid.resizeColumnsToContents();
+}
+
+QTableWidget* makeGrid(QWidget* parent) {
+    auto* grid = new QTableWidget(parent);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setVisible(false);
+    return grid;
+}
+
+}  // namespace
+
+CAcceptanceDlg::CAcceptanceDlg(const core::PanelContext& context, QWidget* parent)
+    : Panel(parent, core::kWhiteBackground), context_(context) {
+    setObjectName("CAcceptanceDlg");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(core::uiText("评估范围："), this));
+    range_ = new QComboBox(this);
+    range_->setMinimumContentsLength(24);
+    top->addWidget(range_);
+    top->addStretch();
+    layout->addLayout(top);
+    acceptance_ = makeGrid(this);
+    layout->addWidget(acceptance_, 1);
+    summary_ = new QLabel(this);
+    layout->addWidget(summary_);
+    layout->addWidget(new QLabel(core::uiText("打磨位置（点击一行在该波段的波形上查看）："), this));
+    stretches_ = makeGrid(this);
+    layout->addWidget(stretches_, 2);
+    connect(range_, &QComboBox::currentIndexChanged, this, [this] { showAcceptance(); });
+    connect(stretches_, &QTableWidget::cellClicked, this,
+            [this](int row, int) { showStretch(row); });
+    clear();
+}
+
+void CAcceptanceDlg::applyBackgroundColour(std::uint32_t bgr) {
+    Panel::applyBackgroundColour(bgr);
+}
+
+void CAcceptanceDlg::clear() {
+    assessment_.reset();
+    const QSignalBlocker quiet(range_);
+    range_->clear();
+    range_->addItem(core::uiText("全程"));
+    fillGrid(*acceptance_, acceptanceTable({}));
+    fillGrid(*stretches_, stretchTable({}));
+    summary_->setText(QString());
+}
+
+void CAcceptanceDlg::show(const PairAssessment& assessment) {
+    assessment_ = assessment;
+    {
+        const QSignalBlocker quiet(range_);
+        range_->clear();
+        range_->addItem(core::uiText("全程"));
+        if (!assessment.rails.empty()) {
+            for (const std::string& range : assessment.rails.front().sectionRanges) {
+                range_->addItem(QString::fromStdString(range));
+            }
+        }
+    }
+    showAcceptance();
+    fillGrid(*stretches_, stretchTable(assessment));
+}
+
+void CAcceptanceDlg::showAcceptance() {
+    if (!assessment_) {
+        return;
+    }
+    fillGrid(*acceptance_, acceptanceTable(*assessment_, range_->currentIndex() - 1));
+    QString text = core::uiText("允许超限比例：%1%。打磨总长度：")
+                       .arg(QString::fromStdString(
+                           core::fixedText(assessment_->settings.allowedSharePercent, 1)));
+    QStringList lengths;
+    for (const RailAssessment& rail : assessment_->rails) {
+        lengths << core::uiText("%1 %2 m").arg(
+            core::uiText(railName(rail.side)),
+            QString::fromStdString(core::fixedText(rail.grindLengthM, 1)));
+    }
+    summary_->setText(text + lengths.join(core::uiText("，")));
+}
+
+void CAcceptanceDlg::showStretch(int row) {
+    if (!assessment_ || row < 0) {
+        return;
+    }
+    const TextTable table = stretchTable(*assessment_);
+    if (static_cast<std::size_t>(row) + 1 >= table.size()) {
+        return;
+    }
+    const std::vector<std::string>& cells = table[static_cast<std::size_t>(row) + 1];
+    const double start = std::stod(cells[4]);
+    const double end = std::stod(cells[5]);
+    static constexpr core::PanelSlot kBandViews[4] = {
+        core::PanelSlot::Band30To100View, core::PanelSlot::Band100To300View,
+        core::PanelSlot::Band300To1000View, core::PanelSlot::Band1000To3000View};
+    for (std::size_t band = 0; band < 4; ++band) {
+        if (cells[1] == bandName(band)) {
+            if (auto* page = dynamic_cast<CAnalyseDlg*>(
+                    context_.messenger.registry().lookup(core::PanelSlot::AnalysisContainer))) {
+                // A margin of a tenth of the stretch (at least 2 m) either side.
+                const double margin = std::max(2.0, std::abs(end - start) / 10);
+                page->showOnView(kBandViews[band], std::min(start, end) - margin,
+                                 std::max(start, end) + margin);
+            }
+        }
+    }
+}
+
+void CAcceptanceDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
+    switch (core::codeOf(message)) {
+        case core::PanelCode::Clear:
+            clear();
+            break;
+        case core::PanelCode::PairAssessed:
+            if (message.data != 0) {
+                show(*reinterpret_cast<const PairAssessment*>(message.data));
+            }
+            break;
+        default:
+            Panel::handlePanelMessage(message, lparam);
+            break;
+    }
+}
+
+}  // namespace sundrel::analysis
