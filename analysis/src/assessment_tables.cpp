@@ -102,18 +102,67 @@ TextTable acceptanceTable(const PairAssessment& assessment, int section) {
 }
 
 TextTable sectionAcceptanceTable(const PairAssessment& assessment) {
-    TextTable table = {{"钢轨", "区段", "波段", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}};
+    TextTable table = {{"钢轨", "区段", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)",
+                        "最大窗口峰峰值(mm)", "判定"}};
+    const auto row = [&](const RailAssessment& rail, const std::string& range, std::size_t band,
+                         const BandAcceptance& a) {
+        table.push_back({railName(rail.side), range, bandName(band), fixedText(a.windowMm, 0),
+                         a.judged ? fixedText(a.limitMm, 3) : "",
+                         a.judged ? fixedText(a.sharePercent, 2) : "",
+                         fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
+    };
     for (const RailAssessment& rail : assessment.rails) {
+        for (std::size_t band = 0; band < 4; ++band) {
+            row(rail, "全程", band, rail.bands[band].run);
+        }
         for (std::size_t s = 0; s < rail.sectionRanges.size(); ++s) {
             for (std::size_t band = 0; band < 4; ++band) {
-                if (s >= rail.bands[band].sections.size()) {
-                    continue;
+                if (s < rail.bands[band].sections.size()) {
+                    row(rail, rail.sectionRanges[s], band, rail.bands[band].sections[s]);
                 }
-                const BandAcceptance& a = rail.bands[band].sections[s];
-                table.push_back({railName(rail.side), rail.sectionRanges[s], bandName(band),
-                                 a.judged ? fixedText(a.sharePercent, 2) : "",
-                                 fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
             }
+        }
+    }
+    return table;
+}
+
+TextTable sectionsTable(const PairResult& pair) {
+    TextTable table = {{"钢轨", "区段"}};
+    for (std::size_t band = 0; band < 4; ++band) {
+        const std::string name = bandName(band);
+        table[0].insert(table[0].end(),
+                        {name + "超限比(%)", name + "峰峰值(mm)", name + "波磨集中区段"});
+    }
+    for (const RailResult& rail : pair.rails) {
+        for (const SectionRecord& record : rail.sections) {
+            std::vector<std::string> row = {railName(rail.side), record.range};
+            for (const BandResult& band : record.bands) {
+                row.insert(row.end(), {fixedText(band.ratio, 2), fixedText(band.peakToPeak, 3),
+                                       std::string(band.position)});
+            }
+            table.push_back(std::move(row));
+        }
+    }
+    return table;
+}
+
+TextTable spectrumSectionsTable(const PairAssessment& assessment) {
+    TextTable table = {{"钢轨", "区段", "波长(mm)", "粗糙度级(dB)", "ISO 3095限值(dB)", "说明"}};
+    const auto& bands = roughnessBands();
+    const auto rows = [&](const RailAssessment& rail, const std::string& range,
+                          const RoughnessLevels& levels) {
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            table.push_back({railName(rail.side), range, std::to_string(bands[b].nominalMm),
+                             levels.levelDb[b] ? fixedText(*levels.levelDb[b], 1) : "",
+                             bands[b].isoLimitDb ? fixedText(*bands[b].isoLimitDb, 1) : "",
+                             bands[b].chordBlind ? "弦测盲区" : ""});
+        }
+    };
+    for (const RailAssessment& rail : assessment.rails) {
+        rows(rail, "全程", rail.spectrum.run);
+        for (std::size_t s = 0; s < rail.spectrum.sections.size(); ++s) {
+            rows(rail, s < rail.sectionRanges.size() ? rail.sectionRanges[s] : "",
+                 rail.spectrum.sections[s]);
         }
     }
     return table;
@@ -167,9 +216,48 @@ TextTable spectrumTable(const PairAssessment& assessment, int section) {
     return table;
 }
 
-std::string assessmentJson(const PairAssessment& assessment) {
+std::string assessmentJson(const PairAssessment& assessment, const PairResult* pair) {
     const AcceptanceSettings& s = assessment.settings;
-    std::string out = "{\"acceptance_settings\":{\"bands\":[";
+    std::string out = "{";
+    if (pair != nullptr) {
+        out += "\"limits_mm\":[";
+        for (std::size_t band = 0; band < 4; ++band) {
+            out += band > 0 ? "," : "";
+            out += number(pair->thresholds[band], 4);
+        }
+        out += "],\"files\":[";
+        for (std::size_t r = 0; r < pair->rails.size(); ++r) {
+            const RailResult& rail = pair->rails[r];
+            out += (r > 0 ? "," : "");
+            out += "{\"path\":" + quoted(rail.path) + ",\"result\":" + std::to_string(rail.result) +
+                   ",\"rail\":" +
+                   (rail.side == recording::RailSide::None
+                        ? std::string("null")
+                        : quoted(rail.side == recording::RailSide::Right ? "right" : "left")) +
+                   ",\"exceed_ratios_percent\":[";
+            for (std::size_t band = 0; band < 4; ++band) {
+                out += band > 0 ? "," : "";
+                out += number(rail.exceedRatios[band], 3);
+            }
+            out += "],\"sections\":[";
+            for (std::size_t i = 0; i < rail.sections.size(); ++i) {
+                const SectionRecord& record = rail.sections[i];
+                out += (i > 0 ? "," : "");
+                out += "{\"range\":" + quoted(record.range) + ",\"bands\":[";
+                for (std::size_t band = 0; band < 4; ++band) {
+                    const BandResult& b = record.bands[band];
+                    out += (band > 0 ? "," : "");
+                    out += "{\"ratio_percent\":" + number(b.ratio, 3) +
+                           ",\"peak_to_peak_mm\":" + number(b.peakToPeak, 4) +
+                           ",\"position\":" + quoted(b.position) + "}";
+                }
+                out += "]}";
+            }
+            out += "]}";
+        }
+        out += "],";
+    }
+    out += "\"acceptance_settings\":{\"bands\":[";
     for (std::size_t band = 0; band < 4; ++band) {
         out += (band > 0 ? "," : "");
         out += "{\"band\":" + quoted(bandName(band)) +
@@ -193,7 +281,8 @@ std::string assessmentJson(const PairAssessment& assessment) {
         out += "{\"rail\":" + quoted(rail.side == recording::RailSide::Right ? "right" : "left");
         out += ",\"run\":[";
         for (std::size_t band = 0; band < 4; ++band) {
-            out += (band > 0 ? "," : "") + acceptanceJson(rail.bands[band].run);
+            out += band > 0 ? "," : "";
+            out += acceptanceJson(rail.bands[band].run);
         }
         out += "],\"sections\":[";
         for (std::size_t sec = 0; sec < rail.sectionRanges.size(); ++sec) {

@@ -1,5 +1,7 @@
 #include "analysis/report_content.h"
 
+#include "analysis/assessment_tables.h"
+#include "core/number_text.h"
 #include "platform/gbk_text.h"
 
 namespace sundrel::analysis {
@@ -46,6 +48,46 @@ ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds
         }
     }
     return report;
+}
+
+namespace {
+
+// Writes a table from `row` on; returns the row after it. Verdicts of
+// "不合格" are marked failing.
+int writeTable(SheetContent& sheet, int row, const TextTable& table) {
+    for (const auto& cells : table) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            sheet.writes.push_back({row, static_cast<int>(c), cells[c]});
+            if (cells[c] == "不合格") {
+                sheet.failing.push_back({row, static_cast<int>(c)});
+            }
+        }
+        ++row;
+    }
+    return row;
+}
+
+}  // namespace
+
+void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment) {
+    SheetContent acceptance{1, {}, {}};
+    acceptance.writes.push_back(
+        {1, 0,
+         "允许超限比例：" + core::fixedText(assessment.settings.allowedSharePercent, 1) + "%"});
+    int row = writeTable(acceptance, 2, acceptanceTable(assessment));
+    for (const RailAssessment& rail : assessment.rails) {
+        acceptance.writes.push_back({row++, 0,
+                                     std::string(railName(rail.side)) + "打磨总长度(m)：" +
+                                         core::fixedText(rail.grindLengthM, 1)});
+    }
+    row = writeTable(acceptance, row + 1, sectionAcceptanceTable(assessment));
+    writeTable(acceptance, row + 1, stretchTable(assessment));
+    report.moreSheets.push_back(std::move(acceptance));
+
+    SheetContent spectrum{2, {}, {}};
+    spectrum.writes.push_back({1, 0, "粗糙度级：dB，参考值1μm；弦测盲区的数值偏低"});
+    writeTable(spectrum, 2, spectrumSectionsTable(assessment));
+    report.moreSheets.push_back(std::move(spectrum));
 }
 
 std::string reportFileName(const AnalysisInfoBlock& info) {

@@ -81,6 +81,17 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
             book.setCellFill(*sheet, cell.row, cell.column, kFailingSectionColour);
         }
     }
+    for (const SheetContent& more : content.moreSheets) {
+        // An older template without the sheet still gives the main report.
+        if (platform::XlsxSheet* sheet = book.sheet(more.sheet)) {
+            for (const CellWrite& write : more.writes) {
+                sheet->writeText(write.row, write.column, write.text);
+            }
+            for (const CellPosition& cell : more.failing) {
+                book.setCellFill(*sheet, cell.row, cell.column, kFailingSectionColour);
+            }
+        }
+    }
     const std::filesystem::path output(outputPath);
     std::error_code failed;
     if (output.has_parent_path()) {

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "analysis/pair_analysis.h"
+#include "analysis/rail_assessment.h"
+#include "analysis/report_content.h"
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
 #include "synth/recording_synth.h"
@@ -82,6 +84,42 @@ TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
                             SUNDREL_SOURCE_TEMPLATE, output, error));
     EXPECT_FALSE(writeReport({}, (folder / "missing.xlsx").string(), output, error));
     EXPECT_FALSE(error.empty());
+}
+
+// The acceptance and the spectrum go into the template's second and third
+// sheets; a template with one sheet still gives the main report.
+TEST(ReportWriter, TheAssessmentFillsItsTwoSheets) {
+    const sundrel::testing::ScratchFolder scratch;
+    synth::RecordingPlan plan;
+    plan.lengthM = 250;
+    plan.startTime = "20261210223000";
+    plan.left.corrugations = {{60.0, 0.05}};
+    const auto pair = synth::writeRecordingPair(plan, scratch.path().string());
+    const PairResult analysed = PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
+    const PairAssessment assessment = assessPair(analysed, defaultAcceptanceSettings());
+    ReportContent content =
+        buildReportContent(analysed.lastInfo(), analysed.thresholds, analysed.detailTable());
+    addAssessmentSheets(content, assessment);
+    const std::string output = scratch.file("report.xlsx");
+    std::string error;
+    ASSERT_TRUE(writeReport(content, SUNDREL_SOURCE_TEMPLATE, output, error)) << error;
+
+    platform::XlsxBook book;
+    ASSERT_TRUE(book.load(output));
+    ASSERT_EQ(book.sheetCount(), 3u);
+    platform::XlsxSheet* acceptance = book.sheet(1);
+    ASSERT_NE(acceptance, nullptr);
+    EXPECT_EQ(acceptance->text(2, 0), "钢轨");
+    EXPECT_EQ(acceptance->text(3, 0), "左轨");
+    EXPECT_EQ(acceptance->text(3, 1), "30-100mm");
+    EXPECT_EQ(acceptance->text(3, 6), "不合格");
+    EXPECT_EQ(book.cellFill(*acceptance, 3, 6),
+              std::optional<std::uint32_t>(kFailingSectionColour));
+    platform::XlsxSheet* spectrum = book.sheet(2);
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_EQ(spectrum->text(2, 3), "粗糙度级(dB)");
+    EXPECT_EQ(spectrum->text(3, 1), "全程");
+    EXPECT_EQ(spectrum->text(3, 2), "2000");
 }
 
 TEST(ReportTemplatePlaces, WorkingFolderThenBesideTheProgramThenTheInstallPrefix) {

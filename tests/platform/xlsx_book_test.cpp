@@ -210,8 +210,12 @@ TEST_F(XlsxBookTest, LoadsTheShippedTemplate) {
     XlsxBook book;
     ASSERT_TRUE(book.load(kTemplate));
     EXPECT_TRUE(book.loaded());
-    EXPECT_EQ(book.sheetCount(), 1u);
-    EXPECT_EQ(book.sheet(1), nullptr);
+    // The report, then the acceptance and the roughness spectrum.
+    EXPECT_EQ(book.sheetCount(), 3u);
+    ASSERT_NE(book.sheet(1), nullptr);
+    EXPECT_EQ(book.sheet(1)->text(0, 0), "钢轨打磨验收评估（移动窗口峰峰值）");
+    ASSERT_NE(book.sheet(2), nullptr);
+    EXPECT_EQ(book.sheet(3), nullptr);
     XlsxSheet* sheet = book.sheet(0);
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->modified());

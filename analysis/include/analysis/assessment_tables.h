@@ -22,9 +22,19 @@ const char* verdictText(const BandAcceptance& acceptance);
 // peak-to-peak mm, verdict.
 TextTable acceptanceTable(const PairAssessment& assessment, int section = -1);
 
-// Per rail and band and section: rail, section range, band, share %,
-// largest window peak-to-peak mm, verdict.
+// Per rail: the run ("全程") and then each section, per band: rail, section
+// range, band, window mm, limit mm, share %, largest window peak-to-peak mm,
+// verdict.
 TextTable sectionAcceptanceTable(const PairAssessment& assessment);
+
+// The engine's section records (the detailed table's judgement), per rail
+// and section: rail, section range, then per band the exceed ratio %, the
+// peak-to-peak mm of the longest exceeding run and where it lies.
+TextTable sectionsTable(const PairResult& pair);
+
+// Roughness levels of the run ("全程") and every section, per rail: rail,
+// section range, band (nominal mm), level, ISO 3095 limit, note.
+TextTable spectrumSectionsTable(const PairAssessment& assessment);
 
 // Where to grind, both rails, the most severe first: rail, band, start
 // km+m, end km+m, start m, end m, length m, largest peak-to-peak mm,
@@ -37,8 +47,9 @@ TextTable stretchTable(const PairAssessment& assessment);
 TextTable spectrumTable(const PairAssessment& assessment, int section = -1);
 
 // The whole assessment as one JSON document: settings, per rail the run's
-// and each section's acceptance, the stretches, the spectrum's levels.
-std::string assessmentJson(const PairAssessment& assessment);
+// and each section's acceptance, the stretches, the spectrum's levels; with
+// `pair`, also each rail's file, exceed ratios and section records.
+std::string assessmentJson(const PairAssessment& assessment, const PairResult* pair = nullptr);
 
 // A table as CSV: fields quoted where they hold a comma, a quote or a line
 // break; lines end in "\n".

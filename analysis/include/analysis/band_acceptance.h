@@ -41,8 +41,13 @@ inline constexpr std::array<std::size_t, 4> kBandFilterDelay = {139, 52, 139, 20
 
 // The peak-to-peak (maximum minus minimum) of `signal` over the window of
 // `halfWidth` samples either side of each sample, clipped to the signal: one
-// value per sample, in O(n) with monotonic queues.
+// value per sample, in O(n) whatever the window (running extremes per block
+// of one window, van Herk / Gil-Werman).
 std::vector<double> movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth);
+// The same into `result` (as many values as the signal has). Keeps scratch of
+// the longest signal it met, per thread.
+void movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth,
+                      std::span<double> result);
 
 // One band judged over some stretch of track.
 struct BandAcceptance {

@@ -5,6 +5,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/detail_table.h"
+#include "analysis/rail_assessment.h"
 #include "kestova/kestova.h"
 
 namespace sundrel::analysis {
@@ -26,11 +27,26 @@ struct CellPosition {
 // thresholds in row 3, and from row 5 on the detailed table, its section
 // texts in merged cell pairs of column A; the cells of failing bands
 // (DetailTable::failing) take kFailingSectionColour as their fill.
+// Cells of a further sheet of the template (by its index), written the same
+// way; a template without that sheet gets none of them.
+struct SheetContent {
+    std::size_t sheet = 0;
+    std::vector<CellWrite> writes;
+    std::vector<CellPosition> failing;
+};
+
 struct ReportContent {
     std::vector<CellWrite> writes;
     std::vector<CellRange> merges;
     std::vector<CellPosition> failing;
+    std::vector<SheetContent> moreSheets;
 };
+
+// The sheets of the acceptance (sheet 1: the settings in row 2, then the
+// run's acceptance, each section's, and where to grind) and the roughness
+// spectrum (sheet 2: the run's levels with the ISO 3095 limit, then each
+// section's), from row 3 on, each table with its header row.
+void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment);
 
 ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds& thresholds,
                                  const DetailTable& table);

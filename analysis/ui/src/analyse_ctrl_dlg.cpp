@@ -255,8 +255,11 @@ void CAnalyseCtrlDlg::tellStatusBar(const QString& text) {
 
 void CAnalyseCtrlDlg::exportReport() {
     const Thresholds thresholds = thresholdsOf(context_.settings);
-    const ReportContent content = buildReportContent(
+    ReportContent content = buildReportContent(
         lastInfo_, thresholds, lastPair_ ? lastPair_->detailTable() : DetailTable(thresholds));
+    if (lastAssessment_) {
+        addAssessmentSheets(content, *lastAssessment_);
+    }
     const std::string path = reportPath(lastInfo_);
     const ReportTemplate found = findReportTemplate();
     std::string error;
