@@ -49,8 +49,9 @@ demo: build
 
 bench: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release --target analyse_bench
+	cmake --build --preset release --target analyse_bench assessment_bench
 	build/release/bench/analyse_bench
+	build/release/bench/assessment_bench
 
 asan: deps
 	cmake --preset asan >/dev/null
