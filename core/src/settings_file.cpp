@@ -21,6 +21,7 @@ constexpr const char* kPortInfo = "PORT_INFO";
 constexpr const char* kDefaultPara = "DEFAULT_PARA";
 constexpr const char* kCalibrationPara = "CALIBRATION_PARA";
 constexpr const char* kAcceptancePara = "ACCEPTANCE_PARA";
+constexpr const char* kLibraryPara = "LIBRARY_PARA";
 
 // Only a distance per frame above this is worth keeping: the wheel and
 // encoder check never gives less.
@@ -91,6 +92,7 @@ const std::vector<SettingKey>& settingKeys() {
             SUNDREL_KEY(kAcceptancePara, dAccLimit300_1000, Kind::Double, true),
             SUNDREL_KEY(kAcceptancePara, dAccLimit1000_3000, Kind::Double, true),
             SUNDREL_KEY(kAcceptancePara, dAccAllowedShare, Kind::Double, true),
+            SUNDREL_KEY(kLibraryPara, chLibrary, Kind::Text, true),
         };
         // dLeftEddy1Slope, dLeftEddy1Intercept, ... dRightEddy4Intercept.
         for (const bool left : {true, false}) {

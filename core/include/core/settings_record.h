@@ -58,6 +58,10 @@ struct SettingsRecord {
     double dAccLimit300_1000;
     double dAccLimit1000_3000;
     double dAccAllowedShare;  // percent of the length the windows may exceed
+    // Where analysed runs are kept: empty for the SQLite file in the storage
+    // folder, else "postgresql://user:password@host:port/database" or
+    // "sqlite:///path/file".
+    char chLibrary[kSettingsTextSize];
 };
 #pragma pack(pop)
 

@@ -62,8 +62,9 @@ void writeFile(const std::string& path, RawFileHeader header,
               writer.writeBlock(stream.data(), stream.size()) == StatusCode::Success;
     if (ok && plan.withTrailer) {
         header.dataByteCount = static_cast<std::uint32_t>(stream.size());
+        const double recorded = plan.lengthM * plan.recordedLengthScale;
         header.position =
-            plan.forward ? plan.startPositionM + plan.lengthM : plan.startPositionM - plan.lengthM;
+            plan.forward ? plan.startPositionM + recorded : plan.startPositionM - recorded;
         ok = writer.writeBlock(&header, sizeof header) == StatusCode::Success;
     }
     if (!ok) {

@@ -40,6 +40,9 @@ struct RecordingPlan {
     double startPositionM = 0;     // km-post position of the first frame
     bool forward = true;           // km-post values grow
     bool withTrailer = true;       // false: the run was never stopped properly
+    // The end position the crew typed, as a share of the length travelled: a
+    // wheel that reads 0.5 % long types 1.005.
+    double recordedLengthScale = 1.0;
     RailSurface left;
     RailSurface right;
     double bounceMm = 0;        // vertical motion of the device, cancels out

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/run_alignment.h"
+#include "runs/stored_run.h"
+
+namespace sundrel::runs {
+
+// A value of the run before and after, where each is known.
+struct ValueChange {
+    std::optional<double> before;
+    std::optional<double> after;
+    std::optional<double> change() const {
+        return before && after ? std::optional(*after - *before) : std::nullopt;
+    }
+};
+
+// One section of the later run and what the earlier run measured on the
+// same track.
+struct SectionComparison {
+    std::string range;  // of the later run
+    double startM = 0;
+    double endM = 0;
+    std::optional<double> offsetM;  // where the earlier run had it; none: not aligned
+    std::string beforeRange;        // the earlier run's section matched
+    // The largest window peak-to-peak of each band (it measures a section
+    // whether or not anything exceeds), and the share beyond the limit.
+    std::array<ValueChange, 4> peakToPeakMm;
+    std::array<ValueChange, 4> windowSharePercent;
+};
+
+struct RailComparison {
+    recording::RailSide side = recording::RailSide::None;
+    std::vector<PieceAlignment> pieces;
+    std::vector<SectionComparison> sections;
+    double grindBeforeM = 0;
+    double grindAfterM = 0;
+    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelBeforeDb{};
+    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelAfterDb{};
+};
+
+// Two runs of one stretch, the later one's sections first.
+struct RunComparison {
+    std::string beforeStartTime;
+    std::string afterStartTime;
+    std::vector<RailComparison> rails;  // rails both runs measured, left before right
+};
+
+// Compares `after` with `before`, rail by rail: the profiles aligned piece by
+// piece, each section of `after` matched with the section of `before` that
+// overlaps its aligned range most.
+RunComparison compareRuns(const StoredRun& before, const StoredRun& after);
+
+// The profile of a stored rail on its axis.
+EvenProfile profileOf(const StoredRail& rail);
+
+}  // namespace sundrel::runs

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/library_location.h"
+#include "runs/stored_run.h"
+
+namespace sundrel::runs {
+
+struct LibraryConnection;
+
+// The runs a crew has analysed, kept in a real database: one SQLite file
+// (nothing to install or start) or a PostgreSQL server a depot's crews
+// share. Every value goes into the SQL as a bound parameter.
+//
+// The schema carries its version and migrates forward when a library of an
+// older version is opened; a library written by a newer program is refused
+// and left as it is. One library object is used from one thread.
+class RunLibrary {
+public:
+    // Version 1 kept the runs, their files and the sections' judgement;
+    // version 2 added the acceptance, the roughness spectra and the profiles.
+    static constexpr int kSchemaVersion = 2;
+
+    // Opens the library, creating it (a SQLite file and its folder) on first
+    // use and migrating an older schema. None, with the reason in `error`
+    // (UTF-8, for the status bar), when it cannot be opened or is newer.
+    static std::unique_ptr<RunLibrary> open(const LibraryLocation& location, std::string& error);
+
+    // Creates a library of an older schema version, empty; for the tests
+    // of the migration, and for a depot that must stay readable by older
+    // programs until they are replaced. False with `error` on failure.
+    static bool createAtVersion(const LibraryLocation& location, int version, std::string& error);
+
+    ~RunLibrary();
+    RunLibrary(const RunLibrary&) = delete;
+    RunLibrary& operator=(const RunLibrary&) = delete;
+
+    const LibraryLocation& location() const { return location_; }
+    int schemaVersion() const;
+
+    // Stores a run. A run of the same identity (the same files analysed with
+    // the same settings) is replaced, keeping its id. The id, or 0 with the
+    // reason in `error` when the library cannot be written (nothing of the
+    // run is then stored).
+    std::int64_t store(const StoredRun& run, std::string& error);
+
+    // A stored run, with its profiles when asked; none when there is no such run.
+    std::optional<StoredRun> load(std::int64_t id, bool withProfiles = true);
+
+    struct RunSummary {
+        std::int64_t id = 0;
+        std::string startTime;
+        std::string line;
+        double startM = 0;
+        double endM = 0;
+        std::string analysedAt;
+        std::vector<std::string> files;
+    };
+    // The runs of a line (every run for an empty one), by start time.
+    std::vector<RunSummary> runs(const std::string& line = {});
+
+    // One band of one section of one stored run, with the run's start time.
+    struct SectionValue {
+        std::int64_t runId = 0;
+        std::string startTime;
+        recording::RailSide side = recording::RailSide::None;
+        double startM = 0;
+        double endM = 0;
+        double peakToPeakMm = 0;  // the largest window peak-to-peak of the section
+        std::optional<double> windowSharePercent;
+    };
+    // Every stored section of `line` that overlaps fromM..toM, of `band`
+    // (0..3), by start time, then rail, then position.
+    std::vector<SectionValue> sectionValues(const std::string& line, double fromM, double toM,
+                                            std::size_t band);
+
+private:
+    RunLibrary(LibraryLocation location, std::unique_ptr<LibraryConnection> connection);
+
+    LibraryLocation location_;
+    std::unique_ptr<LibraryConnection> connection_;
+};
+
+}  // namespace sundrel::runs

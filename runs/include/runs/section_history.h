@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/run_library.h"
+
+namespace sundrel::runs {
+
+// One stored run as a point in time.
+struct HistoryRun {
+    std::int64_t id = 0;
+    std::string startTime;  // "YYYYMMDDhhmmss"
+};
+
+// What one run measured on one 100 m stretch of one rail.
+struct HistoryValue {
+    std::size_t run = 0;  // index into SectionHistory::runs
+    recording::RailSide side = recording::RailSide::None;
+    double peakToPeakMm = 0;  // the largest window peak-to-peak
+    std::optional<double> windowSharePercent;
+};
+
+struct HistoryStretch {
+    double fromM = 0;  // fromM + 100 k .. + 100 of the range asked for
+    double toM = 0;
+    std::vector<HistoryValue> values;  // by start time, left before right
+};
+
+// Every run of a line over a km range, as a time series per 100 m stretch
+// for one band: the stretches are counted from `fromM` on, a stored section
+// counts for the stretch its middle lies in (the largest where several do).
+struct SectionHistory {
+    std::string line;
+    std::size_t band = 0;
+    std::vector<HistoryRun> runs;  // by start time
+    std::vector<HistoryStretch> stretches;
+};
+
+SectionHistory sectionHistory(RunLibrary& library, const std::string& line, double fromM,
+                              double toM, std::size_t band);
+
+}  // namespace sundrel::runs

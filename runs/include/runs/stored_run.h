@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/band_acceptance.h"
+#include "analysis/pair_analysis.h"
+#include "analysis/rail_assessment.h"
+#include "analysis/roughness_spectrum.h"
+
+namespace sundrel::runs {
+
+// One band of one 100 m section as the library keeps it.
+struct StoredBand {
+    double ratioPercent = 0;                   // share of samples beyond half the limit
+    double peakToPeakMm = 0;                   // of the longest exceeding run
+    std::optional<double> windowSharePercent;  // acceptance; none: band not judged
+    double windowLargestMm = 0;                // largest window peak-to-peak
+};
+
+struct StoredSection {
+    std::string range;  // "%d+%d-->%d+%d"
+    double startM = 0;  // km-post positions of its first and last sample
+    double endM = 0;
+    std::array<StoredBand, 4> bands;
+    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelDb{};
+};
+
+// One rail of a stored run.
+struct StoredRail {
+    recording::RailSide side = recording::RailSide::None;
+    std::string path;    // the file as it was analysed
+    std::string sha256;  // of its bytes, hex
+    std::vector<StoredSection> sections;
+    std::array<std::optional<double>, analysis::kRoughnessBandCount> runLevelDb{};
+    double grindLengthM = 0;
+    // The profile, evenly spaced: sample i lies at firstM + i * stepM.
+    double firstM = 0;
+    double stepM = 0;
+    std::vector<float> profileMm;
+};
+
+// An analysed pair as the run library keeps it.
+struct StoredRun {
+    std::int64_t id = 0;    // the library's; 0 before it was stored
+    std::string identity;   // the files' and settings' fingerprint
+    std::string startTime;  // "YYYYMMDDhhmmss"
+    std::string line;       // UTF-8
+    std::string department;
+    std::string staff;
+    bool forward = true;
+    double startM = 0;  // km-post range
+    double endM = 0;
+    double metresPerFrame = 0;  // dEncoder of the files
+    analysis::Thresholds limitsMm{};
+    analysis::AcceptanceSettings acceptance;
+    std::string analysedAt;         // ISO 8601, UTC
+    std::vector<StoredRail> rails;  // left before right
+
+    const StoredRail* rail(recording::RailSide side) const;
+};
+
+// What the library keeps of an analysed pair. `fileHash` gives the SHA-256
+// of a file (hex); empty when it cannot be read.
+StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
+                      const std::string& analysedAt = {});
+
+// SHA-256 of a file's bytes, lower-case hex; empty when it cannot be read.
+std::string fileSha256(const std::string& path);
+
+// The fingerprint of the files and settings of a run: equal for the same
+// files analysed with the same limits and acceptance settings.
+std::string runIdentity(const StoredRun& run);
+
+}  // namespace sundrel::runs

@@ -1,0 +1,272 @@
+#include "runs/run_alignment.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <optional>
+
+namespace sundrel::runs {
+namespace {
+
+// Samples averaged to leave out the shortest waves, which a slightly
+// different distance per frame smears first.
+constexpr double kSmoothingM = 0.2;
+// A piece is matched in parts of a quarter each; their offsets may differ by
+// this much (a wheel reading 0.5 % long drifts 0.75 m over three parts).
+constexpr std::size_t kPartsPerPiece = 4;
+constexpr double kLargestPartSpreadM = 1.5;
+
+std::size_t nextPowerOfTwo(std::size_t n) {
+    std::size_t p = 1;
+    while (p < n) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// The profile at a km-post position, linearly between samples; NaN outside.
+double valueAt(const EvenProfile& profile, const std::vector<double>& smoothed, double positionM) {
+    if (profile.stepM == 0 || smoothed.empty()) {
+        return std::nan("");
+    }
+    const double index = (positionM - profile.firstM) / profile.stepM;
+    if (!(index >= 0) || index > static_cast<double>(smoothed.size() - 1)) {
+        return std::nan("");
+    }
+    const auto i = static_cast<std::size_t>(index);
+    const double t = index - static_cast<double>(i);
+    return i + 1 < smoothed.size() ? smoothed[i] * (1 - t) + smoothed[i + 1] * t : smoothed[i];
+}
+
+// A centred moving average of `width` samples.
+std::vector<double> smooth(std::span<const float> values, std::size_t width) {
+    const std::size_t n = values.size();
+    std::vector<double> prefix(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + values[i];
+    }
+    std::vector<double> result(n);
+    const std::size_t half = width / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = i > half ? i - half : 0;
+        const std::size_t to = std::min(n, i + half + 1);
+        result[i] = (prefix[to] - prefix[from]) / static_cast<double>(to - from);
+    }
+    return result;
+}
+
+// FFTW buffers and plans for one transform size, kept across the pieces.
+class Correlator {
+public:
+    explicit Correlator(std::size_t size)
+        : size_(size),
+          in_(fftw_alloc_real(size)),
+          spectrumA_(fftw_alloc_complex(size / 2 + 1)),
+          spectrumB_(fftw_alloc_complex(size / 2 + 1)),
+          forward_(fftw_plan_dft_r2c_1d(static_cast<int>(size), in_, spectrumA_, FFTW_ESTIMATE)),
+          backward_(fftw_plan_dft_c2r_1d(static_cast<int>(size), spectrumA_, in_, FFTW_ESTIMATE)) {}
+    ~Correlator() {
+        fftw_destroy_plan(forward_);
+        fftw_destroy_plan(backward_);
+        fftw_free(in_);
+        fftw_free(spectrumA_);
+        fftw_free(spectrumB_);
+    }
+    Correlator(const Correlator&) = delete;
+    Correlator& operator=(const Correlator&) = delete;
+
+    // c[l] = sum_i a[i] * b[i + l] for l = 0 .. lags - 1.
+    std::vector<double> correlate(const std::vector<double>& a, const std::vector<double>& b,
+                                  std::size_t lags) {
+        std::fill(in_, in_ + size_, 0.0);
+        std::copy(b.begin(), b.end(), in_);
+        fftw_execute_dft_r2c(forward_, in_, spectrumB_);
+        std::fill(in_, in_ + size_, 0.0);
+        std::copy(a.begin(), a.end(), in_);
+        fftw_execute_dft_r2c(forward_, in_, spectrumA_);
+        for (std::size_t k = 0; k <= size_ / 2; ++k) {
+            // conj(A) * B
+            const std::complex<double> a_(spectrumA_[k][0], -spectrumA_[k][1]);
+            const std::complex<double> b_(spectrumB_[k][0], spectrumB_[k][1]);
+            const std::complex<double> product = a_ * b_;
+            spectrumA_[k][0] = product.real();
+            spectrumA_[k][1] = product.imag();
+        }
+        fftw_execute_dft_c2r(backward_, spectrumA_, in_);
+        std::vector<double> result(lags);
+        for (std::size_t l = 0; l < lags; ++l) {
+            result[l] = in_[l] / static_cast<double>(size_);
+        }
+        return result;
+    }
+
+private:
+    std::size_t size_;
+    double* in_;
+    fftw_complex* spectrumA_;
+    fftw_complex* spectrumB_;
+    fftw_plan forward_;
+    fftw_plan backward_;
+};
+
+}  // namespace
+
+namespace {
+
+// The best lag of one stretch of `mine` (from `first`, `count` samples) in
+// `theirs` read along the same positions ±search samples, as an offset in
+// metres, with its normalised correlation; none where the other run hardly
+// covers the stretch.
+struct Match {
+    double offsetM = 0;
+    double correlation = 0;
+};
+
+std::optional<Match> bestMatch(const EvenProfile& run, const std::vector<double>& mine,
+                               const EvenProfile& other, const std::vector<double>& theirs,
+                               std::size_t first, std::size_t count, std::size_t search,
+                               Correlator& correlator) {
+    const double step = std::abs(run.stepM);
+    const double direction = run.stepM > 0 ? 1 : -1;
+    const std::size_t lags = 2 * search + 1;
+    std::vector<double> a(mine.begin() + static_cast<std::ptrdiff_t>(first),
+                          mine.begin() + static_cast<std::ptrdiff_t>(first + count));
+    double meanA = 0;
+    for (const double v : a) {
+        meanA += v;
+    }
+    meanA /= static_cast<double>(count);
+    double energyA = 0;
+    for (double& v : a) {
+        v -= meanA;
+        energyA += v * v;
+    }
+    // The other run along the stretch, from `search` samples before it to
+    // `search` after, at this run's spacing; missing track reads 0.
+    const double start = run.positionOf(static_cast<double>(first));
+    std::vector<double> b(count + lags - 1);
+    std::size_t covered = 0;
+    double meanB = 0;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        const double at =
+            start + direction * step * (static_cast<double>(j) - static_cast<double>(search));
+        const double v = valueAt(other, theirs, at);
+        b[j] = std::isnan(v) ? 0 : v;
+        if (!std::isnan(v)) {
+            ++covered;
+            meanB += v;
+        }
+    }
+    if (covered < b.size() * 3 / 4 || energyA <= 0) {
+        return std::nullopt;
+    }
+    meanB /= static_cast<double>(covered);
+    std::vector<double> prefix(b.size() + 1, 0.0);
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        b[j] =
+            std::isnan(valueAt(
+                other, theirs,
+                start + direction * step * (static_cast<double>(j) - static_cast<double>(search))))
+                ? 0
+                : b[j] - meanB;
+        prefix[j + 1] = prefix[j] + b[j] * b[j];
+    }
+    const std::vector<double> raw = correlator.correlate(a, b, lags);
+    std::vector<double> normalised(lags, 0.0);
+    std::size_t best = 0;
+    for (std::size_t l = 0; l < lags; ++l) {
+        const double energyB = prefix[l + count] - prefix[l];
+        normalised[l] = energyB > 0 ? raw[l] / std::sqrt(energyA * energyB) : 0;
+        if (normalised[l] > normalised[best]) {
+            best = l;
+        }
+    }
+    // A parabola through the peak and its neighbours places it between samples.
+    double fraction = 0;
+    if (best > 0 && best + 1 < lags) {
+        const double left = normalised[best - 1];
+        const double centre = normalised[best];
+        const double right = normalised[best + 1];
+        const double curvature = left - 2 * centre + right;
+        if (curvature < 0) {
+            fraction = 0.5 * (left - right) / curvature;
+        }
+    }
+    return Match{
+        direction * step * (static_cast<double>(best) + fraction - static_cast<double>(search)),
+        normalised[best]};
+}
+
+}  // namespace
+
+std::vector<PieceAlignment> alignProfiles(const EvenProfile& run, const EvenProfile& other) {
+    std::vector<PieceAlignment> pieces;
+    const double step = std::abs(run.stepM);
+    if (step == 0 || run.valuesMm.empty() || other.valuesMm.empty() || other.stepM == 0) {
+        return pieces;
+    }
+    const auto width = static_cast<std::size_t>(std::max(1.0, std::round(kSmoothingM / step)));
+    const std::vector<double> mine = smooth(run.valuesMm, width);
+    const auto otherWidth =
+        static_cast<std::size_t>(std::max(1.0, std::round(kSmoothingM / std::abs(other.stepM))));
+    const std::vector<double> theirs = smooth(other.valuesMm, otherWidth);
+
+    const auto pieceSamples = static_cast<std::size_t>(std::round(kAlignmentPieceM / step));
+    const std::size_t partSamples = pieceSamples / kPartsPerPiece;
+    const auto search = static_cast<std::size_t>(std::round(kAlignmentSearchM / step));
+    Correlator correlator(nextPowerOfTwo(partSamples + 2 * search + 1));
+    for (std::size_t first = 0; first < mine.size(); first += pieceSamples) {
+        const std::size_t count = std::min(pieceSamples, mine.size() - first);
+        PieceAlignment piece;
+        piece.fromM = run.positionOf(static_cast<double>(first));
+        piece.toM = run.positionOf(static_cast<double>(first + count - 1));
+        // Each part on its own: over a whole piece a wheel that reads a few
+        // per mille long drifts far enough to smear the shorter waves.
+        std::vector<Match> parts;
+        for (std::size_t part = first; part + partSamples <= first + count; part += partSamples) {
+            if (const auto match =
+                    bestMatch(run, mine, other, theirs, part, partSamples, search, correlator)) {
+                parts.push_back(*match);
+            } else {
+                parts.push_back({0, 0});
+            }
+        }
+        if (parts.size() < 2) {
+            pieces.push_back(piece);  // too short a remainder to stand on its own
+            continue;
+        }
+        std::vector<double> offsets;
+        double correlation = 0;
+        for (const Match& m : parts) {
+            offsets.push_back(m.offsetM);
+            correlation += m.correlation;
+        }
+        std::sort(offsets.begin(), offsets.end());
+        const std::size_t middle = offsets.size() / 2;
+        piece.offsetM =
+            offsets.size() % 2 == 1 ? offsets[middle] : (offsets[middle - 1] + offsets[middle]) / 2;
+        piece.correlation = correlation / static_cast<double>(parts.size());
+        // Parts that disagree by more than a metre do not describe one offset.
+        const bool consistent = offsets.back() - offsets.front() <= kLargestPartSpreadM;
+        piece.accepted = piece.correlation >= kLeastCorrelation && consistent;
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+const PieceAlignment* alignmentAt(const std::vector<PieceAlignment>& pieces, double positionM) {
+    for (const PieceAlignment& piece : pieces) {
+        const double low = std::min(piece.fromM, piece.toM);
+        const double high = std::max(piece.fromM, piece.toM);
+        // Half a metre either side covers the step between one piece and the next.
+        if (piece.accepted && positionM >= low - 0.5 && positionM <= high + 0.5) {
+            return &piece;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace sundrel::runs

@@ -1,0 +1,131 @@
+#include "runs/stored_run.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <cstring>
+
+#include "core/number_text.h"
+#include "platform/gbk_text.h"
+#include "recording/record_sections.h"
+
+namespace sundrel::runs {
+namespace {
+
+template <std::size_t N>
+std::string utf8(const char (&field)[N]) {
+    return platform::gbkToUtf8(platform::readGbkField(field, N));
+}
+
+}  // namespace
+
+const StoredRail* StoredRun::rail(recording::RailSide side) const {
+    for (const StoredRail& r : rails) {
+        if (r.side == side) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+std::string fileSha256(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        return {};
+    }
+    return hash.result().toHex().toStdString();
+}
+
+std::string runIdentity(const StoredRun& run) {
+    std::string key;
+    for (const StoredRail& rail : run.rails) {
+        key += rail.sha256 + ";";
+    }
+    for (const double limit : run.limitsMm) {
+        key += core::fixedText(limit, 6) + ";";
+    }
+    for (std::size_t band = 0; band < 4; ++band) {
+        key += core::fixedText(run.acceptance.windowMm[band], 3) + ":" +
+               core::fixedText(run.acceptance.limitMm[band], 6) + ";";
+    }
+    key += core::fixedText(run.acceptance.allowedSharePercent, 3);
+    return QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
+                      const std::string& analysedAt) {
+    StoredRun run;
+    const AnalysisInfoBlock info = pair.lastInfo();
+    run.startTime = utf8(info.startTime);
+    run.line = utf8(info.lineName);
+    run.department = utf8(info.department);
+    run.staff = utf8(info.staffName);
+    run.forward = info.forward != 0;
+    run.startM = info.startPosition;
+    run.endM = info.endPosition;
+    run.limitsMm = pair.thresholds;
+    run.acceptance = assessment.settings;
+    run.analysedAt = analysedAt.empty()
+                         ? QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()
+                         : analysedAt;
+    for (const recording::RailSide side : {recording::RailSide::Left, recording::RailSide::Right}) {
+        const analysis::RailResult* result = pair.rail(side);
+        const analysis::RailAssessment* assessed = assessment.rail(side);
+        if (result == nullptr || !result->analysed() || assessed == nullptr) {
+            continue;
+        }
+        StoredRail rail;
+        rail.side = side;
+        rail.path = result->path;
+        rail.sha256 = fileSha256(result->path);
+        const std::size_t n = result->distances.size();
+        if (n > 0) {
+            rail.firstM = result->distances.front();
+            rail.stepM = n > 1 ? (result->distances.back() - result->distances.front()) /
+                                     static_cast<double>(n - 1)
+                               : 0;
+            if (run.metresPerFrame == 0) {
+                run.metresPerFrame = std::abs(rail.stepM);
+            }
+        }
+        rail.profileMm.assign(result->profile.begin(), result->profile.end());
+        const auto spans = recording::recordSections(result->distances);
+        for (std::size_t s = 0; s < result->sections.size(); ++s) {
+            StoredSection section;
+            section.range = result->sections[s].range;
+            if (s < spans.size() && spans[s].count > 0) {
+                section.startM = result->distances[spans[s].first];
+                section.endM = result->distances[spans[s].first + spans[s].count - 1];
+            }
+            for (std::size_t band = 0; band < 4; ++band) {
+                StoredBand& b = section.bands[band];
+                b.ratioPercent = result->sections[s].bands[band].ratio;
+                b.peakToPeakMm = result->sections[s].bands[band].peakToPeak;
+                const auto& acceptance = assessed->bands[band].sections;
+                if (s < acceptance.size()) {
+                    if (acceptance[s].judged) {
+                        b.windowSharePercent = acceptance[s].sharePercent;
+                    }
+                    b.windowLargestMm = acceptance[s].largestPeakToPeakMm;
+                }
+            }
+            if (s < assessed->spectrum.sections.size()) {
+                section.levelDb = assessed->spectrum.sections[s].levelDb;
+            }
+            rail.sections.push_back(std::move(section));
+        }
+        rail.runLevelDb = assessed->spectrum.run.levelDb;
+        rail.grindLengthM = assessed->grindLengthM;
+        run.rails.push_back(std::move(rail));
+    }
+    run.identity = runIdentity(run);
+    return run;
+}
+
+}  // namespace sundrel::runs

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "analysis/pair_analysis.h"
+#include "analysis/rail_assessment.h"
+#include "runs/library_location.h"
+#include "runs/stored_run.h"
+#include "synth/recording_synth.h"
+#include "test_support/postgres_server.h"
+#include "test_support/scratch_folder.h"
+
+namespace sundrel::runs::testing {
+
+// The tests' one PostgreSQL server, started at its first use and stopped
+// when the tests end.
+inline sundrel::testing::PostgresServer& postgres() {
+    static sundrel::testing::PostgresServer server;
+    return server;
+}
+
+// A library of each kind: a SQLite file in `folder`, or a fresh database
+// on the tests' server (none when it cannot start: the test fails then).
+inline std::optional<LibraryLocation> libraryOfKind(LibraryLocation::Kind kind,
+                                                    const std::string& folder) {
+    if (kind == LibraryLocation::Kind::Sqlite) {
+        return libraryLocation("", folder);
+    }
+    if (!postgres().problem().empty()) {
+        return std::nullopt;
+    }
+    return libraryLocation(postgres().createDatabase(), folder);
+}
+
+// A pair of synthetic recordings, analysed and judged, as the program stores it.
+inline StoredRun analysedRun(const synth::RecordingPlan& plan, const std::string& folder) {
+    const synth::RecordingPair pair = synth::writeRecordingPair(plan, folder);
+    const analysis::PairResult result =
+        analysis::PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
+    const analysis::PairAssessment assessment =
+        analysis::assessPair(result, analysis::defaultAcceptanceSettings());
+    return storedRunOf(result, assessment, "2026-12-12T10:00:00Z");
+}
+
+inline synth::RecordingPlan plan(const std::string& startTime, double startM = 1000,
+                                 double lengthM = 250) {
+    synth::RecordingPlan p;
+    p.lengthM = lengthM;
+    p.startPositionM = startM;
+    p.startTime = startTime;
+    p.lineName = "京沪线下行";
+    p.department = "北京工务段";
+    p.staffName = "张工";
+    p.left.corrugations = {{60, 0.05}};
+    p.right.corrugations = {{450, 0.07}};
+    p.left.roughnessMm = p.right.roughnessMm = 0.005;
+    return p;
+}
+
+}  // namespace sundrel::runs::testing
