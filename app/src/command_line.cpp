@@ -30,7 +30,7 @@ bool parseRange(const QString& text, CommandLine& options) {
 
 const char* commandLineUsage() {
     return "usage: sundrel [FILE.raw] [--screenshot FILE [--activity 0|1|2] [--look ID]\n"
-           "               [--tab A|C|D|E|F|G|H|I] [--range FROM,TO]]\n";
+           "               [--tab A|C|D|E|F|G|H|I|J|K|L|M] [--range FROM,TO]]\n";
 }
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments) {

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(AnalysisPageTest, TabsAreChosenByTheLetterOfTheirLabel) {
-    EXPECT_EQ(analysisTabLetters(), "ACDEFGHIJK");
+    EXPECT_EQ(analysisTabLetters(), "ACDEFGHIJKLM");
     struct Case {
         char letter;
         PanelSlot view;
@@ -44,7 +44,8 @@ TEST_F(AnalysisPageTest, TabsAreChosenByTheLetterOfTheirLabel) {
          {Case{'E', PanelSlot::Band300To1000View}, Case{'A', PanelSlot::RawWaveformView},
           Case{'I', PanelSlot::DetailedReport}, Case{'H', PanelSlot::EvaluationView},
           Case{'G', PanelSlot::TrackHighLowView}, Case{'J', PanelSlot::AcceptanceView},
-          Case{'K', PanelSlot::SpectrumView}}) {
+          Case{'K', PanelSlot::SpectrumView}, Case{'L', PanelSlot::CompareView},
+          Case{'M', PanelSlot::HistoryView}}) {
         EXPECT_TRUE(page_.showTab(QChar(c.letter))) << c.letter;
         EXPECT_EQ(page_.tabs()->currentWidget(), page_.view(c.view)) << c.letter;
     }
@@ -52,7 +53,7 @@ TEST_F(AnalysisPageTest, TabsAreChosenByTheLetterOfTheirLabel) {
     page_.tabs()->tabBar()->moveTab(7, 0);
     EXPECT_TRUE(page_.showTab(QChar('C')));
     EXPECT_EQ(page_.tabs()->currentWidget(), page_.view(PanelSlot::Band30To100View));
-    for (const char letter : {'B', 'L', 'a', ' '}) {
+    for (const char letter : {'B', 'N', 'a', ' '}) {
         EXPECT_FALSE(page_.showTab(QChar(letter))) << letter;
         EXPECT_EQ(page_.tabs()->currentWidget(), page_.view(PanelSlot::Band30To100View));
     }

@@ -185,17 +185,19 @@ TEST(OpenDialog, StartsOnTheNewestRecordingOfTheStorageFolder) {
               QString::fromStdString(scratch.file("20261211010000_right.raw")));
 }
 
-TEST_F(ViewsTest, TheAnalysisPageRegistersElevenViewsAndShowsTenTabs) {
+TEST_F(ViewsTest, TheAnalysisPageRegistersThirteenViewsAndShowsTwelveTabs) {
     core::PanelRegistry& registry = fake_.registry;
     CAnalyseDlg page(context_);
-    EXPECT_EQ(page.tabs()->count(), 10);
+    EXPECT_EQ(page.tabs()->count(), 12);
     EXPECT_EQ(page.tabs()->tabText(0), QString::fromUtf8(" A：原始测量波形 "));
     EXPECT_EQ(page.tabs()->tabText(7), QString::fromUtf8(" I：详细报表 "));
     EXPECT_EQ(page.tabs()->tabText(8), QString::fromUtf8(" J：验收评估 "));
     EXPECT_EQ(page.tabs()->tabText(9), QString::fromUtf8(" K：粗糙度谱 "));
+    EXPECT_EQ(page.tabs()->tabText(10), QString::fromUtf8(" L：前后对比 "));
+    EXPECT_EQ(page.tabs()->tabText(11), QString::fromUtf8(" M：历史趋势 "));
     EXPECT_EQ(page.tabs()->tabPosition(), QTabWidget::South);
     EXPECT_TRUE(page.tabs()->tabBar()->isMovable());
-    for (int slot = 24; slot <= 34; ++slot) {
+    for (const int slot : {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37}) {
         EXPECT_NE(registry.lookup(static_cast<core::PanelSlot>(slot)), nullptr) << slot;
     }
     EXPECT_NE(dynamic_cast<CFil10_30Dlg*>(registry.lookup(core::PanelSlot::UntabbedWaveformView)),

@@ -6,6 +6,7 @@
 #include "test_support/scratch_folder.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTreeWidgetItem>
@@ -16,13 +17,17 @@
 #include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/analyse_ctrl_dlg.h"
 #include "analysis/ui/analyse_dlg.h"
+#include "analysis/ui/compare_dlg.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/history_dlg.h"
+#include "analysis/ui/run_library_service.h"
 #include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/ribbon_bar.h"
 #include "app/ui/status_bar.h"
 #include "core/panel_registry.h"
+#include "core/profile_helpers.h"
 #include "core/ribbon_ids.h"
 #include "core/user_messages.h"
 #include "platform/xlsx_book.h"
@@ -199,6 +204,85 @@ TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowT
     panel_->setAcceptanceEditor([](const AcceptanceSettings&) { return std::nullopt; });
     panel_->editAcceptance();  // cancelled: nothing changes
     EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
+}
+
+// Every judged pair goes into the run library of the storage folder; two
+// runs of the line compare section by section and trace a history.
+TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
+    // The same rough track twice: with 450 mm corrugation on the right rail,
+    // then a month later with the corrugation ground away.
+    synth::RecordingPlan before;
+    before.lengthM = 250;
+    before.startPositionM = 1000;
+    before.startTime = "20261210223000";
+    before.lineName = "京沪线";
+    before.left.roughnessMm = before.right.roughnessMm = 0.01;
+    before.right.corrugations = {{450.0, 0.07}};
+    synth::RecordingPlan after = before;
+    after.startTime = "20270110223000";
+    after.right.corrugations.clear();
+    fs::create_directories(folder_ / "before");
+    fs::create_directories(folder_ / "after");
+    const auto earlier = synth::writeRecordingPair(before, (folder_ / "before").string());
+    const auto later = synth::writeRecordingPair(after, (folder_ / "after").string());
+
+    panel_->analyseFile(QString::fromStdString(earlier.leftPath));
+    RunLibraryService* service = panel_->runLibrary();
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(service->current());
+    const std::int64_t first = service->current()->id;
+    EXPECT_NE(first, 0);
+    EXPECT_TRUE(fs::exists(folder_ / "runs.sqlite")) << "the working folder: no storage folder set";
+    panel_->analyseFile(QString::fromStdString(later.leftPath));
+    ASSERT_NE(service->current()->id, 0);
+    ASSERT_NE(service->current()->id, first);
+
+    std::vector<std::int64_t> offered;
+    service->setChooser([&](const std::vector<runs::RunLibrary::RunSummary>& candidates) {
+        for (const auto& c : candidates) {
+            offered.push_back(c.id);
+        }
+        return std::optional(RunLibraryService::Choice{first, {}});
+    });
+    frame_->onCommand(core::ID_BTN_COMPARE_RUNS);
+    EXPECT_EQ(offered, std::vector<std::int64_t>{first}) << "the line's other runs";
+    auto* compare = dynamic_cast<CCompareDlg*>(registry_.lookup(core::PanelSlot::CompareView));
+    ASSERT_NE(compare, nullptr);
+    auto* page = dynamic_cast<CAnalyseDlg*>(registry_.lookup(core::PanelSlot::AnalysisContainer));
+    EXPECT_EQ(page->tabs()->currentWidget(), compare);
+    ASSERT_EQ(compare->sectionGrid()->rowCount(), 3);
+    compare->railChooser()->setCurrentIndex(1);  // right
+    compare->bandChooser()->setCurrentIndex(2);  // 300-1000 mm
+    EXPECT_NEAR(compare->sectionGrid()->item(0, 1)->text().toDouble(), 0, 0.05)
+        << "aligned where the km-posts say";
+    QString row;
+    for (int c = 0; c < 8; ++c) {
+        row += compare->sectionGrid()->item(0, c)->text() + " | ";
+    }
+    const double change = compare->sectionGrid()->item(0, 4)->text().toDouble();
+    EXPECT_LT(change, -0.1) << "0.14 mm of window peak-to-peak ground away " << row.toStdString();
+    EXPECT_GT(compare->afterProfile()->pointCount(), 1000u);
+    EXPECT_GT(compare->beforeProfile()->pointCount(), 1000u);
+
+    frame_->onCommand(core::ID_BTN_SECTION_HISTORY);
+    auto* history = dynamic_cast<CHistoryDlg*>(registry_.lookup(core::PanelSlot::HistoryView));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->stretchChooser()->count(), 3);
+    history->bandChooser()->setCurrentIndex(2);
+    EXPECT_EQ(history->valueGrid()->rowCount(), 4) << "two runs, two rails";
+    EXPECT_EQ(history->rightLine()->pointCount(), 2u);
+}
+
+TEST_F(AnalysisWorkspaceTest, AnUnreachableLibraryIsSaidAndTheAnalysisStands) {
+    core::copyText(frame_->settings().chLibrary, sizeof frame_->settings().chLibrary,
+                   "postgresql://sundrel@127.0.0.1:1/runs");
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    const QString status = frame_->statusBarWidget()->currentMessage();
+    EXPECT_TRUE(status.startsWith(QString::fromUtf8("运行库无法打开"))) << status.toStdString();
+    EXPECT_EQ(report_->table().rowCount(), 9) << "the analysis completed";
+    auto* raw = dynamic_cast<WaveformView*>(registry_.lookup(core::PanelSlot::RawWaveformView));
+    EXPECT_GT(raw->leftCurve()->pointCount(), 0u);
+    EXPECT_EQ(panel_->runLibrary()->current()->id, 0);
 }
 
 TEST_F(AnalysisWorkspaceTest, FoldersWithUnderscoreOrDotStillFindTheOtherRail) {

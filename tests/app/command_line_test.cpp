@@ -43,7 +43,7 @@ TEST(CommandLine, RefusesWhatItCannotDo) {
     for (const char* line : {
              "--tab B",          // there is no tab B
              "--tab a",          // the labels' letters are capitals
-             "--tab L",          //
+             "--tab N",          //
              "--tab AC",         //
              "--tab",            // no value
              "--range 10",       // one number

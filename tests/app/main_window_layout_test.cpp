@@ -54,14 +54,15 @@ protected:
 };
 
 // The eight tabs of the measurement's views fit 1280 pixels; with the
-// acceptance and the spectrum, all ten fit a window of 1440.
-TEST_F(MainWindowLayoutTest, AllTenAnalysisTabsShowInFull) {
+// acceptance, the spectrum, the comparison and the history, all twelve fit
+// a window of 1600.
+TEST_F(MainWindowLayoutTest, AllTwelveAnalysisTabsShowInFull) {
     ASSERT_EQ(frame_->size(), QSize(1280, 800));
-    frame_->resize(1440, 900);
+    frame_->resize(1600, 900);
     QApplication::processEvents();
     ASSERT_NE(page_, nullptr);
     QTabBar* bar = page_->tabs()->tabBar();
-    ASSERT_EQ(bar->count(), 10);
+    ASSERT_EQ(bar->count(), 12);
     // Whichever tab is current (its label is bold), every label fits.
     for (int current = 0; current < bar->count(); ++current) {
         page_->tabs()->setCurrentIndex(current);

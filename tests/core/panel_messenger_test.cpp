@@ -62,7 +62,7 @@ TEST_F(PanelMessengerTest, RegistrySlotsAreFilledOnceAndLookupIsSafe) {
     RecordingPanel other;
     EXPECT_FALSE(registry.registerPanel(PanelSlot::RealTimeView, &other));  // never replaced
     EXPECT_FALSE(registry.registerPanel(static_cast<PanelSlot>(10), &other));
-    EXPECT_FALSE(registry.registerPanel(static_cast<PanelSlot>(35), &other));
+    EXPECT_FALSE(registry.registerPanel(static_cast<PanelSlot>(38), &other));
     EXPECT_EQ(registry.lookup(PanelSlot::RealTimeView), &panel);
     EXPECT_EQ(registry.lookup(PanelSlot::MainWindow), nullptr);
     EXPECT_EQ(registry.lookup(static_cast<PanelSlot>(99)), nullptr);

@@ -13,6 +13,7 @@
 #include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/run_library_service.h"
 #include "analysis/ui/waveform_view.h"
 #include "core/ribbon_ids.h"
 #include "core/ui_text.h"
@@ -43,10 +44,11 @@ constexpr std::array<WaveformEntry, 7> kWaveforms = {{
     {"轨道高低波形", PanelSlot::TrackHighLowView},
 }};
 
-constexpr std::array<PanelSlot, 9> kClearOrder = {
+constexpr std::array<PanelSlot, 12> kClearOrder = {
     PanelSlot::RawWaveformView,  PanelSlot::EvaluationView,    PanelSlot::Band1000To3000View,
     PanelSlot::Band100To300View, PanelSlot::Band300To1000View, PanelSlot::Band30To100View,
     PanelSlot::DetailedReport,   PanelSlot::AcceptanceView,    PanelSlot::SpectrumView,
+    PanelSlot::CompareView,      PanelSlot::HistoryView,       PanelSlot::RunLibraryService,
 };
 
 constexpr const char* kBottomAxisItem = "横轴间隔(m)";
@@ -61,6 +63,8 @@ QString fromGbk(const char* field, std::size_t size) {
 CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* parent)
     : Panel(parent), context_(context), messenger_(context.messenger) {
     setObjectName("CAnalyseCtrlDlg");
+    library_ = new RunLibraryService(context, this);
+    context.messenger.registry().registerPanel(PanelSlot::RunLibraryService, library_, library_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     grid_ = new widgets::CMyPropertyGridCtrl(this);
@@ -198,8 +202,10 @@ void CAnalyseCtrlDlg::assessLastPair() {
     }
     lastAssessment_ = assessPair(*lastPair_, acceptanceSettingsOf(context_.settings));
     const core::PanelMessage assessed{static_cast<std::uintptr_t>(PanelCode::PairAssessed),
-                                      reinterpret_cast<std::uintptr_t>(&*lastAssessment_), 0, 0};
-    for (const PanelSlot slot : {PanelSlot::AcceptanceView, PanelSlot::SpectrumView}) {
+                                      reinterpret_cast<std::uintptr_t>(&*lastAssessment_),
+                                      reinterpret_cast<std::uintptr_t>(&*lastPair_), 0};
+    for (const PanelSlot slot :
+         {PanelSlot::AcceptanceView, PanelSlot::SpectrumView, PanelSlot::RunLibraryService}) {
         messenger_.send(slot, assessed);
     }
 }

@@ -1,8 +1,10 @@
 #include "analysis/ui/analyse_dlg.h"
 
 #include "analysis/ui/acceptance_dlg.h"
+#include "analysis/ui/compare_dlg.h"
 #include "analysis/ui/detail_report.h"
 #include "analysis/ui/evaluation_dlg.h"
+#include "analysis/ui/history_dlg.h"
 #include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
 
@@ -21,7 +23,7 @@ struct ViewEntry {
 };
 
 // In creation order.
-constexpr std::array<ViewEntry, 11> kViews = {{
+constexpr std::array<ViewEntry, 13> kViews = {{
     {PanelSlot::RawWaveformView, " A：原始测量波形 "},
     {PanelSlot::UntabbedWaveformView, nullptr},
     {PanelSlot::Band30To100View, " C：30-100mm滤波波形 "},
@@ -33,6 +35,8 @@ constexpr std::array<ViewEntry, 11> kViews = {{
     {PanelSlot::DetailedReport, " I：详细报表 "},
     {PanelSlot::AcceptanceView, " J：验收评估 "},
     {PanelSlot::SpectrumView, " K：粗糙度谱 "},
+    {PanelSlot::CompareView, " L：前后对比 "},
+    {PanelSlot::HistoryView, " M：历史趋势 "},
 }};
 
 core::Panel* createView(PanelSlot slot, const core::PanelContext& context, QWidget* parent) {
@@ -57,6 +61,10 @@ core::Panel* createView(PanelSlot slot, const core::PanelContext& context, QWidg
             return new CAcceptanceDlg(context, parent);
         case PanelSlot::SpectrumView:
             return new CSpectrumDlg(context, parent);
+        case PanelSlot::CompareView:
+            return new CCompareDlg(context, parent);
+        case PanelSlot::HistoryView:
+            return new CHistoryDlg(context, parent);
         default:
             return new CCDetailReport(context, parent);
     }

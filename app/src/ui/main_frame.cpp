@@ -228,6 +228,12 @@ void CMainFrame::onCommand(int id) {
         case ID_BTN_ACCEPTANCE_SETTINGS:
             sendToPanel(PanelSlot::AnalysisControl, PanelCode::EditAcceptance);
             break;
+        case ID_BTN_COMPARE_RUNS:
+            sendToPanel(PanelSlot::RunLibraryService, PanelCode::CompareRuns);
+            break;
+        case ID_BTN_SECTION_HISTORY:
+            sendToPanel(PanelSlot::RunLibraryService, PanelCode::ShowHistory);
+            break;
         case ID_BUTTON_WHEEL_ENCODER_OK:
             checkWheelAndEncoder();
             break;

@@ -26,11 +26,15 @@ enum class PanelCode : std::uintptr_t {
     ExceedRatios = 18,    // S engine: four ratios, percent; lparam = side
     Sections = 19,        // S engine: SectionRecord array
     ExportReport = 20,    // S write the spreadsheet report
-    PairAssessed = 21,    // S data = analysis::PairAssessment of the pair just analysed
+    PairAssessed = 21,    // S data = analysis::PairAssessment, axis = analysis::PairResult
     EditAcceptance = 22,  // S ribbon: edit the acceptance settings
+    CompareRuns = 23,     // S ribbon: compare the pair with another run
+    ShowHistory = 24,     // S ribbon: each section's history
+    RunsCompared = 25,    // S data = runs::RunComparison
+    HistoryTraced = 26,   // S data = std::array<runs::SectionHistory, 4>, one per band
 };
 
-// Where each window is registered. Slots 11 to 34.
+// Where each window is registered. Slots 11 to 37.
 enum class PanelSlot : int {
     MainWindow = 11,
     LeftView = 12,
@@ -56,10 +60,13 @@ enum class PanelSlot : int {
     DetailedReport = 32,
     AcceptanceView = 33,
     SpectrumView = 34,
+    RunLibraryService = 35,
+    CompareView = 36,
+    HistoryView = 37,
 };
 
 inline constexpr int kFirstPanelSlot = 11;
-inline constexpr int kLastPanelSlot = 34;
+inline constexpr int kLastPanelSlot = 37;
 
 // The window message that carries a panel message.
 inline constexpr unsigned kPanelMessageId = 1025;  // WM_USER + 1

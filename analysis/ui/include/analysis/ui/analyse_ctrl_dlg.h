@@ -21,6 +21,8 @@ class CMyPropertyGridCtrl;
 
 namespace sundrel::analysis {
 
+class RunLibraryService;
+
 // Where the open dialog starts: the newest recording (.raw) in the storage
 // folder, selected, so that a run just stopped opens at once; the folder
 // itself when it holds none.
@@ -50,6 +52,7 @@ public:
     // assessment to the acceptance and spectrum views (code 21).
     void assessLastPair();
     const std::optional<PairAssessment>& lastAssessment() const { return lastAssessment_; }
+    RunLibraryService* runLibrary() const { return library_; }
     void setReportOpener(std::function<void(const QString&)> opener) {
         openReport_ = std::move(opener);
     }
@@ -93,6 +96,7 @@ private:
     std::function<void(const QString&)> openReport_;
     std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editAcceptance_;
     std::optional<PairAssessment> lastAssessment_;
+    RunLibraryService* library_ = nullptr;
 };
 
 }  // namespace sundrel::analysis

@@ -12,11 +12,11 @@ class QTabWidget;
 namespace sundrel::analysis {
 
 // The letters of the analysis tabs in tab order, as their labels begin:
-// "ACDEFGHIJK" (there is no B).
+// "ACDEFGHIJKLM" (there is no B).
 QString analysisTabLetters();
 
 // The analysis page (" 分析 "): a tab control along the bottom holding the
-// analysis views, registered in slots 24 to 34 as they are created.
+// analysis views, registered in slots 24 to 34, 36 and 37 as they are created.
 class CAnalyseDlg : public core::Panel {
     Q_OBJECT
 public:
@@ -36,7 +36,7 @@ public:
 
 private:
     QTabWidget* tabs_;
-    std::array<core::Panel*, 11> views_{};
+    std::array<core::Panel*, 13> views_{};
 };
 
 }  // namespace sundrel::analysis

@@ -11,9 +11,10 @@
 namespace sundrel::runs {
 namespace {
 
-// Samples averaged to leave out the shortest waves, which a slightly
-// different distance per frame smears first.
-constexpr double kSmoothingM = 0.2;
+// Samples averaged to leave the long waves of the rail: grinding takes away
+// the corrugation (30 to 1000 mm) and leaves them, and a slightly different
+// distance per frame smears the short ones first.
+constexpr double kSmoothingM = 0.8;
 // A piece is matched in parts of a quarter each; their offsets may differ by
 // this much (a wheel reading 0.5 % long drifts 0.75 m over three parts).
 constexpr std::size_t kPartsPerPiece = 4;
@@ -41,8 +42,9 @@ double valueAt(const EvenProfile& profile, const std::vector<double>& smoothed, 
     return i + 1 < smoothed.size() ? smoothed[i] * (1 - t) + smoothed[i + 1] * t : smoothed[i];
 }
 
-// A centred moving average of `width` samples.
-std::vector<double> smooth(std::span<const float> values, std::size_t width) {
+// A centred moving average of `width` samples, applied twice (a triangular
+// window: its side lobes, where corrugation would leak through, are squared).
+std::vector<double> average(std::span<const double> values, std::size_t width) {
     const std::size_t n = values.size();
     std::vector<double> prefix(n + 1, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -56,6 +58,11 @@ std::vector<double> smooth(std::span<const float> values, std::size_t width) {
         result[i] = (prefix[to] - prefix[from]) / static_cast<double>(to - from);
     }
     return result;
+}
+
+std::vector<double> smooth(std::span<const float> values, std::size_t width) {
+    const std::vector<double> widened(values.begin(), values.end());
+    return average(average(widened, width), width);
 }
 
 // FFTW buffers and plans for one transform size, kept across the pieces.

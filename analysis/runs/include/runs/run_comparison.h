@@ -35,6 +35,10 @@ struct SectionComparison {
 
 struct RailComparison {
     recording::RailSide side = recording::RailSide::None;
+    // Both profiles, to draw them over each other: the earlier one is read
+    // at a later position plus the offset of its piece.
+    StoredRail before;
+    StoredRail after;
     std::vector<PieceAlignment> pieces;
     std::vector<SectionComparison> sections;
     double grindBeforeM = 0;

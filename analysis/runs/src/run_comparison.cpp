@@ -29,6 +29,8 @@ RunComparison compareRuns(const StoredRun& before, const StoredRun& after) {
         }
         RailComparison rail;
         rail.side = later.side;
+        rail.before = *earlier;
+        rail.after = later;
         rail.pieces = alignProfiles(profileOf(later), profileOf(*earlier));
         rail.grindBeforeM = earlier->grindLengthM;
         rail.grindAfterM = later.grindLengthM;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "core/panel.h"
+#include "core/panel_context.h"
+#include "runs/section_history.h"
+
+class QComboBox;
+class QTableWidget;
+
+namespace sundrel::widgets {
+class CChartCtrl;
+class CChartLineSerie;
+class CChartPointsSerie;
+class CChartLabelledAxis;
+}  // namespace sundrel::widgets
+
+namespace sundrel::analysis {
+
+// The history page (" M：历史趋势 "): for a band and a 100 m stretch of the
+// pair's km range, every run of the library on that line in time order:
+// each rail's largest window peak-to-peak as a line through the runs, and
+// the values with the window share in a table.
+class CHistoryDlg : public core::Panel {
+    Q_OBJECT
+public:
+    explicit CHistoryDlg(const core::PanelContext& context, QWidget* parent = nullptr);
+
+    QComboBox* bandChooser() const { return band_; }
+    QComboBox* stretchChooser() const { return stretch_; }
+    QTableWidget* valueGrid() const { return grid_; }
+    widgets::CChartLineSerie* leftLine() const { return left_; }
+    widgets::CChartLineSerie* rightLine() const { return right_; }
+
+    void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
+
+private:
+    void clear();
+    void showStretches();
+    void show();
+
+    std::optional<std::array<runs::SectionHistory, 4>> history_;
+    QComboBox* band_ = nullptr;
+    QComboBox* stretch_ = nullptr;
+    QTableWidget* grid_ = nullptr;
+    widgets::CChartCtrl* chart_ = nullptr;
+    widgets::CChartLabelledAxis* runsAxis_ = nullptr;
+    widgets::CChartLineSerie* left_ = nullptr;
+    widgets::CChartLineSerie* right_ = nullptr;
+    widgets::CChartPointsSerie* leftMarks_ = nullptr;
+    widgets::CChartPointsSerie* rightMarks_ = nullptr;
+};
+
+}  // namespace sundrel::analysis

@@ -1,0 +1,184 @@
+#include "analysis/ui/history_dlg.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "analysis/analysis_rules.h"
+#include "analysis/assessment_tables.h"
+#include "analysis/rail_assessment.h"
+#include "core/number_text.h"
+#include "core/ui_text.h"
+#include "widgets/chart_ctrl.h"
+#include "widgets/chart_labelled_axis.h"
+#include "widgets/chart_line_serie.h"
+#include "widgets/chart_points_serie.h"
+#include "widgets/chart_standard_axis.h"
+#include "widgets/view_chart_style.h"
+
+namespace sundrel::analysis {
+namespace {
+
+// "2026-12-10" of "20261210223000".
+QString dayOf(const std::string& startTime) {
+    if (startTime.size() < 8) {
+        return QString::fromStdString(startTime);
+    }
+    return QString::fromStdString(startTime.substr(0, 4) + "-" + startTime.substr(4, 2) + "-" +
+                                  startTime.substr(6, 2));
+}
+
+}  // namespace
+
+CHistoryDlg::CHistoryDlg(const core::PanelContext&, QWidget* parent)
+    : Panel(parent, core::kWhiteBackground) {
+    setObjectName("CHistoryDlg");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    band_ = new QComboBox(this);
+    for (std::size_t band = 0; band < 4; ++band) {
+        band_->addItem(QString::fromUtf8(bandName(band)));
+    }
+    stretch_ = new QComboBox(this);
+    stretch_->setMinimumContentsLength(20);
+    top->addWidget(new QLabel(core::uiText("波段："), this));
+    top->addWidget(band_);
+    top->addWidget(new QLabel(core::uiText("区段："), this));
+    top->addWidget(stretch_);
+    top->addStretch();
+    layout->addLayout(top);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    chart_ = new widgets::CChartCtrl(split);
+    chart_->suspendRedraws();
+    widgets::styleViewChart(*chart_, {core::uiText("区 段 历 史 趋 势（最大窗口峰峰值）")});
+    runsAxis_ = chart_->createAxis<widgets::CChartLabelledAxis>(widgets::ChartAxisSlot::Bottom);
+    widgets::styleViewAxis(*runsAxis_, core::uiText("测量日期"));
+    runsAxis_->setTickStep(1);
+    auto* values = chart_->createStandardAxis(widgets::ChartAxisSlot::Left);
+    widgets::styleViewAxis(*values, core::uiText("峰峰值/mm"));
+    values->setAutomaticRange(true);
+    chart_->removeAllSeries();
+    const auto line = [&](const char* name, QColor colour) {
+        widgets::CChartLineSerie* serie = chart_->createLineSerie();
+        serie->setPointOrdering(widgets::ChartPointOrdering::None);
+        serie->setColor(colour);
+        serie->setLineWidth(2);
+        serie->setName(core::uiText(name));
+        return serie;
+    };
+    const auto marks = [&](QColor colour) {
+        widgets::CChartPointsSerie* serie = chart_->createPointsSerie();
+        serie->setPointOrdering(widgets::ChartPointOrdering::None);
+        serie->setColor(colour);
+        serie->setMarkerSize(9, 9);
+        serie->setMarkerBorderColor(colour);
+        return serie;
+    };
+    left_ = line("左轨", QColor(0, 170, 0));
+    right_ = line("右轨", QColor(0, 0, 255));
+    leftMarks_ = marks(QColor(0, 170, 0));
+    rightMarks_ = marks(QColor(0, 0, 255));
+    widgets::dockViewLegend(*chart_);
+    chart_->resumeRedraws();
+    grid_ = new QTableWidget(split);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    split->addWidget(chart_);
+    split->addWidget(grid_);
+    layout->addWidget(split, 1);
+    connect(band_, &QComboBox::currentIndexChanged, this, [this] { show(); });
+    connect(stretch_, &QComboBox::currentIndexChanged, this, [this] { show(); });
+    clear();
+}
+
+void CHistoryDlg::clear() {
+    history_.reset();
+    showStretches();
+}
+
+void CHistoryDlg::showStretches() {
+    {
+        const QSignalBlocker quiet(stretch_);
+        stretch_->clear();
+        if (history_) {
+            for (const runs::HistoryStretch& s : (*history_)[0].stretches) {
+                stretch_->addItem(
+                    QString::fromStdString(kmPostText(s.fromM) + "-->" + kmPostText(s.toM)));
+            }
+        }
+    }
+    show();
+}
+
+void CHistoryDlg::show() {
+    chart_->suspendRedraws();
+    for (widgets::CChartXYSerie* serie :
+         std::initializer_list<widgets::CChartXYSerie*>{left_, right_, leftMarks_, rightMarks_}) {
+        serie->removeAllPoints();
+    }
+    grid_->clear();
+    grid_->setColumnCount(4);
+    grid_->setHorizontalHeaderLabels({core::uiText("测量时间"), core::uiText("钢轨"),
+                                      core::uiText("最大窗口峰峰值(mm)"),
+                                      core::uiText("超限比例(%)")});
+    grid_->setRowCount(0);
+    QStringList labels;
+    const auto band = static_cast<std::size_t>(std::max(0, band_->currentIndex()));
+    const int stretch = stretch_->currentIndex();
+    if (history_ && stretch >= 0 &&
+        static_cast<std::size_t>(stretch) < (*history_)[band].stretches.size()) {
+        const runs::SectionHistory& history = (*history_)[band];
+        for (const runs::HistoryRun& run : history.runs) {
+            labels << dayOf(run.startTime);
+        }
+        const runs::HistoryStretch& s = history.stretches[static_cast<std::size_t>(stretch)];
+        for (const runs::HistoryValue& v : s.values) {
+            const double x = static_cast<double>(v.run + 1);
+            const bool left = v.side == recording::RailSide::Left;
+            (left ? left_ : right_)->addPoint(x, v.peakToPeakMm);
+            (left ? leftMarks_ : rightMarks_)->addPoint(x, v.peakToPeakMm);
+            const int row = grid_->rowCount();
+            grid_->insertRow(row);
+            const QStringList cells = {
+                QString::fromStdString(history.runs[v.run].startTime),
+                core::uiText(railName(v.side)),
+                QString::fromStdString(core::fixedText(v.peakToPeakMm, 3)),
+                v.windowSharePercent
+                    ? QString::fromStdString(core::fixedText(*v.windowSharePercent, 1))
+                    : core::uiText("未评判")};
+            for (int column = 0; column < cells.size(); ++column) {
+                grid_->setItem(row, column, new QTableWidgetItem(cells[column]));
+            }
+        }
+    }
+    runsAxis_->setLabels(labels);
+    runsAxis_->setRange(0, static_cast<double>(labels.size()) + 1);
+    chart_->resumeRedraws();
+    grid_->resizeColumnsToContents();
+}
+
+void CHistoryDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
+    switch (core::codeOf(message)) {
+        case core::PanelCode::Clear:
+            clear();
+            break;
+        case core::PanelCode::HistoryTraced:
+            if (message.data != 0) {
+                history_ =
+                    *reinterpret_cast<const std::array<runs::SectionHistory, 4>*>(message.data);
+                showStretches();
+            }
+            break;
+        default:
+            Panel::handlePanelMessage(message, lparam);
+            break;
+    }
+}
+
+}  // namespace sundrel::analysis
