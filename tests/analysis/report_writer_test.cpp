@@ -106,7 +106,7 @@ TEST(ReportWriter, TheAssessmentFillsItsTwoSheets) {
 
     platform::XlsxBook book;
     ASSERT_TRUE(book.load(output));
-    ASSERT_EQ(book.sheetCount(), 3u);
+    ASSERT_EQ(book.sheetCount(), 4u);
     platform::XlsxSheet* acceptance = book.sheet(1);
     ASSERT_NE(acceptance, nullptr);
     EXPECT_EQ(acceptance->text(2, 0), "钢轨");

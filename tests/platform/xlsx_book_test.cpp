@@ -210,12 +210,13 @@ TEST_F(XlsxBookTest, LoadsTheShippedTemplate) {
     XlsxBook book;
     ASSERT_TRUE(book.load(kTemplate));
     EXPECT_TRUE(book.loaded());
-    // The report, then the acceptance and the roughness spectrum.
-    EXPECT_EQ(book.sheetCount(), 3u);
+    // The report, then the acceptance, the roughness spectrum and the comparison.
+    EXPECT_EQ(book.sheetCount(), 4u);
     ASSERT_NE(book.sheet(1), nullptr);
     EXPECT_EQ(book.sheet(1)->text(0, 0), "钢轨打磨验收评估（移动窗口峰峰值）");
-    ASSERT_NE(book.sheet(2), nullptr);
-    EXPECT_EQ(book.sheet(3), nullptr);
+    ASSERT_NE(book.sheet(3), nullptr);
+    EXPECT_EQ(book.sheet(3)->text(0, 0), "钢轨打磨前后对比");
+    EXPECT_EQ(book.sheet(4), nullptr);
     XlsxSheet* sheet = book.sheet(0);
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->modified());

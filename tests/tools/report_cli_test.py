@@ -87,10 +87,73 @@ class ReportCli(unittest.TestCase):
         self.assertEqual(refused.returncode, 2)
 
 
+class RunLibraryCli(unittest.TestCase):
+    """A season's recordings into the library, a comparison, a history."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.season = os.path.join(self.folder.name, "season")
+        self.library = os.path.join(self.folder.name, "runs.sqlite")
+        # The same rough track three times, its corrugation growing.
+        for month, amplitude in (("01", "0.01"), ("03", "0.03"), ("05", "0.05")):
+            run(TOOLS["synth"], "--length", "250", "--start", "1000", "--left",
+                "60:" + amplitude, "--roughness", "0.01", "--line", "京沪线",
+                "--time", f"2026{month}10223000", self.season)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def test_store_compare_and_history(self):
+        stored = run(TOOLS["report"], "--store", "--library", self.library, self.season)
+        lines = stored.stdout.splitlines()
+        self.assertEqual(len(lines), 4, stored.stdout)  # a line per pair and a total
+        self.assertTrue(lines[0].startswith("[1/3] "), lines[0])
+        self.assertIn("3 pairs stored", lines[-1])
+        # Stored again: the same three runs, updated.
+        run(TOOLS["report"], "--store", "--library", self.library, self.season)
+        history = json.loads(run(TOOLS["history"], "--library", self.library, "--line", "京沪线",
+                                 "--from", "1000", "--to", "1250", "--json").stdout)
+        self.assertEqual([r["start_time"] for r in history["runs"]],
+                         ["20260110223000", "20260310223000", "20260510223000"])
+        self.assertEqual(len(history["stretches"]), 3)
+        left = [v["peak_to_peak_mm"] for v in history["stretches"][0]["values"]
+                if v["rail"] == "left"]
+        self.assertEqual(len(left), 3)
+        self.assertLess(left[0], left[1])
+        self.assertLess(left[1], left[2])
+        rows = list(csv.reader(run(TOOLS["history"], "--library", self.library, "--line",
+                                   "京沪线", "--from", "1000", "--to", "1250").stdout
+                               .splitlines()))
+        self.assertEqual(rows[0], ["区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"])
+        self.assertEqual(len(rows), 1 + 3 * 3 * 2)
+
+        later = os.path.join(self.season, "20260510223000_left.raw")
+        earlier = os.path.join(self.season, "20260110223000_left.raw")
+        document = json.loads(run(TOOLS["report"], "--json", "--compare", earlier, later).stdout)
+        comparison = document["comparison"]
+        self.assertEqual(comparison["before"], "20260110223000")
+        self.assertEqual(comparison["after"], "20260510223000")
+        section = comparison["rails"][0]["sections"][0]
+        self.assertAlmostEqual(section["offset_m"], 0, delta=0.05)
+        band = section["bands"][0]
+        self.assertGreater(band["peak_to_peak_after_mm"], band["peak_to_peak_before_mm"] + 0.05)
+        out = os.path.join(self.folder.name, "csv")
+        run(TOOLS["report"], "--csv", out, "--compare", earlier, later)
+        self.assertTrue(os.path.exists(os.path.join(out, "compare.csv")))
+        self.assertTrue(os.path.exists(os.path.join(out, "alignment.csv")))
+
+    def test_a_library_that_cannot_be_opened_fails_the_store(self):
+        result = run(TOOLS["report"], "--store", "--library",
+                     "postgresql://nobody@127.0.0.1:1/runs", self.season, check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("运行库无法打开", result.stderr)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--report", required=True)
     parser.add_argument("--synth", required=True)
+    parser.add_argument("--history", required=True)
     options, rest = parser.parse_known_args()
-    TOOLS.update(report=options.report, synth=options.synth)
+    TOOLS.update(report=options.report, synth=options.synth, history=options.history)
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -1,76 +1,195 @@
-// sundrel-report: writes the spreadsheet report of a recording pair without
-// the program, for crews that process many runs.
-//
-//   sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]
-//                  [--csv DIR] [--json] FILE.raw
+// sundrel-report: the results of recording pairs without the program: the
+// workbook, CSV files or JSON, a comparison with another run, and the run
+// library filled from a season's recordings.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "analysis/assessment_tables.h"
-#include "analysis/rail_assessment.h"
-#include "core/settings_file.h"
-
 #include "analysis/analysis_rules.h"
+#include "analysis/assessment_tables.h"
 #include "analysis/pair_analysis.h"
+#include "analysis/rail_assessment.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
+#include "core/settings_file.h"
 #include "kestova/kestova.h"
 #include "options/argument_cursor.h"
+#include "runs/run_library.h"
+#include "runs/run_tables.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using namespace sundrel;
+
 constexpr const char* kUsage =
     "usage: sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]\n"
-    "                      [--csv DIR] [--json] FILE.raw\n"
+    "                      [--csv DIR] [--json] [--compare OTHER.raw] FILE.raw\n"
+    "       sundrel-report --store [--library URL] [--limits ...] [--config FILE] PATH...\n"
     "  Analyses FILE.raw and the other rail's file of the same run, judges both\n"
     "  for acceptance and computes their roughness spectra, and writes the\n"
     "  report (default Report/<start time>.xlsx) from the template\n"
     "  Demo/report.xlsx of the working folder or the one installed with the program.\n"
-    "  --limits  peak-to-peak limits of the four bands, mm, each 0.001..1 (0.1)\n"
-    "  --config  settings whose [ACCEPTANCE_PARA] judge the acceptance\n"
-    "            (./config.ini when there is one, else the defaults)\n"
-    "  --csv     writes sections.csv, acceptance.csv, stretches.csv and\n"
-    "            spectrum.csv into DIR (UTF-8, a header row each)\n"
-    "  --json    prints the results as one JSON document\n"
+    "  --limits   peak-to-peak limits of the four bands, mm, each 0.001..1 (0.1)\n"
+    "  --config   settings whose [ACCEPTANCE_PARA] judge the acceptance and whose\n"
+    "             [LIBRARY_PARA] names the run library (./config.ini when there is one)\n"
+    "  --csv      writes sections.csv, acceptance.csv, stretches.csv and\n"
+    "             spectrum.csv into DIR (UTF-8, a header row each)\n"
+    "  --json     prints the results as one JSON document\n"
+    "  --compare  compares the pair with the pair of OTHER.raw (the earlier run is\n"
+    "             the before): compare.csv and alignment.csv with --csv, a\n"
+    "             \"comparison\" with --json, a sheet of the workbook\n"
+    "  --store    adds the pairs of the recordings and folders given to the run\n"
+    "             library, printing a line per pair\n"
+    "  --library  the run library: a SQLite file, sqlite:///FILE or\n"
+    "             postgresql://user:password@host:port/database (else SUNDREL_LIBRARY,\n"
+    "             else the config's, else ./runs.sqlite)\n"
     "  With --csv or --json the workbook is written only when -o names it.\n";
-
-// The acceptance settings of a config.ini, or the defaults without one.
-sundrel::analysis::AcceptanceSettings acceptanceFrom(const std::string& config) {
-    sundrel::core::SettingsRecord settings{};
-    sundrel::core::setAcceptanceDefaults(settings);
-    if (!config.empty() && std::filesystem::exists(config)) {
-        sundrel::core::loadSettings(settings, config);
-    }
-    return sundrel::analysis::acceptanceSettingsOf(settings);
-}
-
-bool writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
-}
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "sundrel-report: %s\n%s", message.c_str(), kUsage);
     return 2;
 }
 
+struct Options {
+    analysis::Thresholds limits = {0.1, 0.1, 0.1, 0.1};
+    std::string output;
+    std::vector<std::string> inputs;
+    std::string config = core::kConfigPath;
+    std::string csvFolder;
+    std::string compareWith;
+    std::string library;
+    bool json = false;
+    bool store = false;
+};
+
+// The acceptance settings of a config.ini, or the defaults without one.
+analysis::AcceptanceSettings acceptanceFrom(const std::string& config) {
+    core::SettingsRecord settings{};
+    core::setAcceptanceDefaults(settings);
+    if (!config.empty() && fs::exists(config)) {
+        core::loadSettings(settings, config);
+    }
+    return analysis::acceptanceSettingsOf(settings);
+}
+
+bool writeText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// A pair analysed and judged; false (said on stderr) when its chosen file
+// could not be analysed.
+struct Judged {
+    analysis::PairResult pair;
+    analysis::PairAssessment assessment;
+};
+
+std::optional<Judged> judge(const std::string& input, const analysis::Thresholds& limits,
+                            const analysis::AcceptanceSettings& acceptance) {
+    Judged judged{analysis::PairAnalysis().analyse(input, limits), {}};
+    const analysis::PairResult& pair = judged.pair;
+    if (pair.rails[0].result != KESTOVA_OK) {
+        std::fprintf(stderr, "sundrel-report: %s could not be analysed (%d)\n", input.c_str(),
+                     pair.rails[0].result);
+        return std::nullopt;
+    }
+    if (!pair.files.other) {
+        std::fprintf(stderr, "sundrel-report: %s; the report has one rail\n",
+                     pair.files.missingOther == input
+                         ? "the file name has no _left or _right"
+                         : ("no file " + pair.files.missingOther).c_str());
+    } else if (pair.rails[1].result != KESTOVA_OK) {
+        std::fprintf(stderr,
+                     "sundrel-report: %s could not be analysed (%d); the report has one rail\n",
+                     pair.files.other->c_str(), pair.rails[1].result);
+    }
+    judged.assessment = analysis::assessPair(pair, acceptance);
+    return judged;
+}
+
+// The recordings a path names, one per pair: a file, or a folder's .raw
+// files (each pair once, by its first file in name order).
+std::vector<std::string> pairsOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> chosen;
+    std::set<std::string> taken;
+    for (const std::string& path : paths) {
+        std::vector<std::string> files;
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            for (const auto& entry : fs::directory_iterator(path, error)) {
+                if (entry.is_regular_file() && entry.path().extension() == ".raw") {
+                    files.push_back(entry.path().string());
+                }
+            }
+            std::sort(files.begin(), files.end());
+        } else {
+            files.push_back(path);
+        }
+        for (const std::string& file : files) {
+            const std::string canonical = fs::weakly_canonical(file, error).string();
+            if (taken.count(canonical) != 0) {
+                continue;
+            }
+            taken.insert(canonical);
+            const analysis::RailFiles rails = analysis::railFiles(file);
+            if (rails.other) {
+                taken.insert(fs::weakly_canonical(*rails.other, error).string());
+            }
+            chosen.push_back(file);
+        }
+    }
+    return chosen;
+}
+
+int storeAll(const Options& options, const analysis::Thresholds& limits,
+             const analysis::AcceptanceSettings& acceptance) {
+    std::string error;
+    const auto location = runs::toolLibrary(options.library, options.config, error);
+    if (!location) {
+        std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+        return 2;
+    }
+    auto library = runs::RunLibrary::open(*location, error);
+    if (!library) {
+        std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<std::string> pairs = pairsOf(options.inputs);
+    int failures = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto judged = judge(pairs[i], limits, acceptance);
+        std::int64_t id = 0;
+        if (judged) {
+            id = library->store(runs::storedRunOf(judged->pair, judged->assessment), error);
+        }
+        if (id == 0) {
+            ++failures;
+        }
+        std::printf("[%zu/%zu] %s: %s\n", i + 1, pairs.size(), pairs[i].c_str(),
+                    id != 0 ? ("run " + std::to_string(id)).c_str()
+                            : (judged ? error.c_str() : "not analysed"));
+        std::fflush(stdout);
+    }
+    std::printf("%zu pairs stored in %s\n", pairs.size() - static_cast<std::size_t>(failures),
+                location->describe().c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    sundrel::analysis::Thresholds limits = {0.1, 0.1, 0.1, 0.1};
-    std::string output;
-    std::string input;
-    std::string config = sundrel::core::kConfigPath;
-    std::string csvFolder;
-    bool json = false;
-    sundrel::options::ArgumentCursor args(argc, argv);
+    Options options;
+    options::ArgumentCursor args(argc, argv);
     try {
         while (!args.done()) {
             const std::string& arg = args.next();
@@ -79,104 +198,122 @@ int main(int argc, char** argv) {
                 return 0;
             }
             if (arg == "--limits") {
-                limits = sundrel::options::limits(args.value(arg), arg);
+                options.limits = options::limits(args.value(arg), arg);
             } else if (arg == "-o") {
-                output = args.value(arg);
+                options.output = args.value(arg);
             } else if (arg == "--config") {
-                config = args.value(arg);
+                options.config = args.value(arg);
             } else if (arg == "--csv") {
-                csvFolder = args.value(arg);
+                options.csvFolder = args.value(arg);
             } else if (arg == "--json") {
-                json = true;
+                options.json = true;
+            } else if (arg == "--compare") {
+                options.compareWith = args.value(arg);
+            } else if (arg == "--store") {
+                options.store = true;
+            } else if (arg == "--library") {
+                options.library = args.value(arg);
             } else if (!arg.empty() && arg[0] == '-') {
                 return usageError("unknown option '" + arg + "'");
-            } else if (input.empty()) {
-                input = arg;
             } else {
-                return usageError("one recording at a time");
+                options.inputs.push_back(arg);
             }
         }
-    } catch (const sundrel::options::OptionError& error) {
+    } catch (const options::OptionError& error) {
         return usageError(error.what());
     }
-    if (input.empty()) {
+    if (options.inputs.empty()) {
         return usageError("no recording given");
     }
-    const sundrel::analysis::AcceptanceSettings acceptance = acceptanceFrom(config);
-    if (const auto problem = sundrel::analysis::acceptanceSettingsProblem(acceptance)) {
-        std::fprintf(stderr, "sundrel-report: %s: %s\n", config.c_str(), problem->c_str());
+    if (!options.store && options.inputs.size() > 1) {
+        return usageError("one recording at a time");
+    }
+    const analysis::AcceptanceSettings acceptance = acceptanceFrom(options.config);
+    if (const auto problem = analysis::acceptanceSettingsProblem(acceptance)) {
+        std::fprintf(stderr, "sundrel-report: %s: %s\n", options.config.c_str(), problem->c_str());
         return 2;
     }
     // The program's tools hold the limits to the ribbon's range.
-    const sundrel::analysis::ThresholdCheck check = sundrel::analysis::checkThresholdValues(limits);
+    const analysis::ThresholdCheck check = analysis::checkThresholdValues(options.limits);
     if (check.rejectedBand) {
         std::fprintf(stderr, "sundrel-report: %s\n",
-                     sundrel::analysis::thresholdRejectionText(*check.rejectedBand));
+                     analysis::thresholdRejectionText(*check.rejectedBand));
         return 2;
     }
-
     const auto& t = check.values;
-    const sundrel::analysis::PairResult pair = sundrel::analysis::PairAnalysis().analyse(input, t);
-    const sundrel::analysis::RailFiles& files = pair.files;
-    const int first = pair.rails[0].result;
-    if (first != KESTOVA_OK) {
-        std::fprintf(stderr, "sundrel-report: %s could not be analysed (%d)\n", input.c_str(),
-                     first);
+    if (options.store) {
+        return storeAll(options, t, acceptance);
+    }
+
+    const std::string& input = options.inputs.front();
+    const auto judged = judge(input, t, acceptance);
+    if (!judged) {
         return 1;
     }
-    if (!files.other) {
-        std::fprintf(stderr, "sundrel-report: %s; the report has one rail\n",
-                     files.missingOther == input ? "the file name has no _left or _right"
-                                                 : ("no file " + files.missingOther).c_str());
-    } else if (pair.rails[1].result != KESTOVA_OK) {
-        std::fprintf(stderr,
-                     "sundrel-report: %s could not be analysed (%d); the report has one rail\n",
-                     files.other->c_str(), pair.rails[1].result);
+    const analysis::PairResult& pair = judged->pair;
+    const analysis::PairAssessment& assessment = judged->assessment;
+    std::optional<runs::RunComparison> comparison;
+    if (!options.compareWith.empty()) {
+        const auto other = judge(options.compareWith, t, acceptance);
+        if (!other) {
+            return 1;
+        }
+        const runs::StoredRun mine = runs::storedRunOf(pair, assessment);
+        const runs::StoredRun theirs = runs::storedRunOf(other->pair, other->assessment);
+        comparison = theirs.startTime <= mine.startTime ? runs::compareRuns(theirs, mine)
+                                                        : runs::compareRuns(mine, theirs);
     }
 
     const AnalysisInfoBlock info = pair.lastInfo();
-    const sundrel::analysis::PairAssessment assessment =
-        sundrel::analysis::assessPair(pair, acceptance);
-    if (!csvFolder.empty()) {
-        namespace fs = std::filesystem;
+    if (!options.csvFolder.empty()) {
         std::error_code ignored;
-        fs::create_directories(csvFolder, ignored);
-        using sundrel::analysis::csvText;
-        const std::pair<const char*, std::string> outputs[] = {
-            {"sections.csv", csvText(sundrel::analysis::sectionsTable(pair))},
-            {"acceptance.csv", csvText(sundrel::analysis::sectionAcceptanceTable(assessment))},
-            {"stretches.csv", csvText(sundrel::analysis::stretchTable(assessment))},
-            {"spectrum.csv", csvText(sundrel::analysis::spectrumSectionsTable(assessment))},
+        fs::create_directories(options.csvFolder, ignored);
+        using analysis::csvText;
+        std::vector<std::pair<std::string, std::string>> outputs = {
+            {"sections.csv", csvText(analysis::sectionsTable(pair))},
+            {"acceptance.csv", csvText(analysis::sectionAcceptanceTable(assessment))},
+            {"stretches.csv", csvText(analysis::stretchTable(assessment))},
+            {"spectrum.csv", csvText(analysis::spectrumSectionsTable(assessment))},
         };
+        if (comparison) {
+            outputs.emplace_back("compare.csv", csvText(runs::comparisonTable(*comparison)));
+            outputs.emplace_back("alignment.csv", csvText(runs::alignmentTable(*comparison)));
+        }
         for (const auto& [name, text] : outputs) {
-            if (!writeText(fs::path(csvFolder) / name, text)) {
+            if (!writeText(fs::path(options.csvFolder) / name, text)) {
                 std::fprintf(stderr, "sundrel-report: cannot write %s\n",
-                             (fs::path(csvFolder) / name).c_str());
+                             (fs::path(options.csvFolder) / name).c_str());
                 return 1;
             }
         }
     }
-    if (json) {
-        std::printf("%s\n", sundrel::analysis::assessmentJson(assessment, &pair).c_str());
+    if (options.json) {
+        std::string document = analysis::assessmentJson(assessment, &pair);
+        if (comparison) {
+            document.pop_back();  // the closing brace
+            document += ",\"comparison\":" + runs::comparisonJson(*comparison) + "}";
+        }
+        std::printf("%s\n", document.c_str());
     }
-    if ((json || !csvFolder.empty()) && output.empty()) {
+    if ((options.json || !options.csvFolder.empty()) && options.output.empty()) {
         return 0;  // the results went where they were asked for
     }
-    auto content = sundrel::analysis::buildReportContent(info, t, pair.detailTable());
-    sundrel::analysis::addAssessmentSheets(content, assessment);
-    if (output.empty()) {
-        output = sundrel::analysis::reportPath(info);
+    auto content = analysis::buildReportContent(info, t, pair.detailTable());
+    analysis::addAssessmentSheets(content, assessment);
+    if (comparison) {
+        runs::addComparisonSheet(content, *comparison);
     }
-    const sundrel::analysis::ReportTemplate found = sundrel::analysis::findReportTemplate();
+    std::string output = options.output.empty() ? analysis::reportPath(info) : options.output;
+    const analysis::ReportTemplate found = analysis::findReportTemplate();
     std::string error;
     if (found.path.empty()) {
-        error = sundrel::analysis::missingTemplateText(found.searched);
+        error = analysis::missingTemplateText(found.searched);
     }
-    if (!error.empty() || !sundrel::analysis::writeReport(content, found.path, output, error)) {
+    if (!error.empty() || !analysis::writeReport(content, found.path, output, error)) {
         std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
         return 1;
     }
-    if (!json) {
+    if (!options.json) {
         std::printf("%s\n", output.c_str());
     }
     return 0;

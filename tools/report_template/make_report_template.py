@@ -1,11 +1,11 @@
-#!/ usr / bin / python3
-""
-    "Writes Demo/report.xlsx, the template workbook of the spreadsheet report.
+#!/usr/bin/python3
+"""Writes Demo/report.xlsx, the template workbook of the spreadsheet report.
 
-    The report writes into the first sheet of a copy
-        of this workbook(and the acceptance and roughness spectrum tables into the second and third)
-    : B2 line name, E2 direction, G2 km range, J2 department, M2 staff, P2 start time;
-C3, F3, I3, L3 the band captions with their thresholds;
+The report writes into the first sheet of a copy of this workbook (and the
+acceptance, roughness spectrum and before/after tables into the second,
+third and fourth):
+    B2 line name, E2 direction, G2 km range, J2 department, M2 staff,
+    P2 start time; C3, F3, I3, L3 the band captions with their thresholds;
     from row 5 on, two rows per 100 m section (left rail above right rail),
     columns B..Q, and the section's range text in A5:A6, A7:A8, ...
 Everything else (title, captions, column headers, widths, fonts, borders,
@@ -35,17 +35,17 @@ FONT_NAME = "宋体"
 FIXED_TIME = datetime.datetime(2024, 1, 1, 0, 0, 0)
 ZIP_TIME = (2024, 1, 1, 0, 0, 0)
 
-#Rows(1 - based) with the report's data start here; rows below it are
-#created by the program as needed.
+# Rows (1-based) with the report's data start here; rows below it are
+# created by the program as needed.
 FIRST_DATA_ROW = 5
-#Data - row formatting(borders) reaches this far : 5000 sections, 500 km.
+# Data-row formatting (borders) reaches this far: 5000 sections, 500 km.
 LAST_FORMATTED_ROW = FIRST_DATA_ROW + 2 * 5000 - 1
 
 BANDS = ["30-100mm", "100-300mm", "300-1000mm", "1000-3000mm"]
 SUB_HEADERS = ["超限比", "峰峰值/mm", "波磨集中区段"]
 
-#Widths in characters of the default font.A : section range
-#("123+400-->123+500"); B : rail; then per band ratio, peak - to - peak, position.
+# Widths in characters of the default font. A: section range
+# ("123+400-->123+500"); B: rail; then per band ratio, peak-to-peak, position.
 WIDTH_RANGE = 21
 WIDTH_RAIL = 7
 WIDTH_RATIO = 9
@@ -82,14 +82,14 @@ def style_range(ws, ref, font=None, fill=None, alignment=None, border=GRID):
 
 def build():
     wb = Workbook()
-#The workbook's default font is the unit of the column widths; make it
-#the report's font rather than Calibri, which Chinese text does not use.
+    # The workbook's default font is the unit of the column widths; make it
+    # the report's font rather than Calibri, which Chinese text does not use.
     wb._fonts = IndexedList([BODY_FONT])
     ws = wb.active
     ws.title = "波磨检测报表"
 
-#Column widths, and the look of cells the program creates in data rows:
-#a new cell takes its column's format.
+    # Column widths, and the look of cells the program creates in data rows:
+    # a new cell takes its column's format.
     widths = [WIDTH_RANGE, WIDTH_RAIL] + [WIDTH_RATIO, WIDTH_PEAK, WIDTH_POSITION] * 5
     for index, width in enumerate(widths, start=1):
         dimension = ws.column_dimensions[get_column_letter(index)]
@@ -101,13 +101,13 @@ def build():
     ws.sheet_format.defaultRowHeight = 16
     ws.sheet_format.customHeight = True
 
-#Row 1 : title.
+    # Row 1: title.
     ws.merge_cells("A1:Q1")
     ws["A1"] = "钢轨波磨检测报表"
     style_range(ws, "A1:Q1", font=TITLE_FONT, alignment=CENTRE, border=None)
     ws.row_dimensions[1].height = 36
 
-#Row 2 : captions beside the acquisition information the program fills.
+    # Row 2: captions beside the acquisition information the program fills.
     captions = {"A2": "线路名称", "D2": "运行方向", "F2": "公里标",
                 "I2": "作业单位", "L2": "作业人员", "O2": "采集时间"}
     values = ["B2:C2", "E2", "G2:H2", "J2:K2", "M2:N2", "P2:Q2"]
@@ -122,8 +122,8 @@ def build():
                                         shrink_to_fit=True))
     ws.row_dimensions[2].height = 22
 
-#Rows 3 and 4 : the table header.Band captions(C3, F3, I3, L3) carry
-#the thresholds of the analysis and are written by the program.
+    # Rows 3 and 4: the table header. Band captions (C3, F3, I3, L3) carry
+    # the thresholds of the analysis and are written by the program.
     ws.merge_cells("A3:A4")
     ws["A3"] = "里程"
     ws.merge_cells("B3:B4")
@@ -139,9 +139,9 @@ def build():
     ws.row_dimensions[3].height = 22
     ws.row_dimensions[4].height = 20
 
-#Data rows : borders on the rows the program fills(column B holds the
-#rail of every section row), so a report of any length is framed and
-#nothing is drawn below it.
+    # Data rows: borders on the rows the program fills (column B holds the
+    # rail of every section row), so a report of any length is framed and
+    # nothing is drawn below it.
     data_ref = f"A{FIRST_DATA_ROW}:Q{LAST_FORMATTED_ROW}"
     ws.conditional_formatting.add(
         data_ref, FormulaRule(formula=[f'$B{FIRST_DATA_ROW}<>""'], border=GRID))
@@ -150,7 +150,7 @@ def build():
     ws.sheet_view.showGridLines = False
     ws.sheet_view.zoomScale = 100
 
-#Printing : A4 landscape, all columns on one page width, header repeated.
+    # Printing: A4 landscape, all columns on one page width, header repeated.
     ws.page_setup.orientation = "landscape"
     ws.page_setup.paperSize = ws.PAPERSIZE_A4
     ws.page_setup.fitToWidth = 1
@@ -172,6 +172,8 @@ def build():
                     [7, 18, 13, 11, 11, 13, 20, 12, 12, 10])
     add_table_sheet(wb, "粗糙度谱", "钢轨粗糙度谱（1/3倍频程，EN 15610 / ISO 3095）",
                     [7, 18, 11, 14, 17, 12])
+    add_table_sheet(wb, "前后对比", "钢轨打磨前后对比",
+                    [7, 18, 18, 12, 12, 14, 14, 14, 14, 14, 14])
 
     wb.properties.creator = "Sundrel"
     wb.properties.title = "钢轨波磨检测报表"

@@ -1,7 +1,10 @@
 #include "runs/library_location.h"
 
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
+
+#include "core/settings_file.h"
 
 namespace sundrel::runs {
 
@@ -43,6 +46,34 @@ std::optional<LibraryLocation> libraryLocation(const std::string& setting,
         return std::nullopt;  // a scheme nobody knows
     }
     location.path = setting;  // a plain path
+    return location;
+}
+
+std::optional<LibraryLocation> toolLibrary(const std::string& option, const std::string& configPath,
+                                           std::string& error) {
+    std::string setting = option;
+    std::string folder;
+    if (setting.empty()) {
+        if (const char* environment = std::getenv(kLibraryEnvironment)) {
+            setting = environment;
+        }
+    }
+    if (setting.empty() && !configPath.empty() && std::filesystem::exists(configPath)) {
+        core::SettingsRecord settings{};
+        core::loadSettings(settings, configPath);
+        setting = settings.chLibrary;
+        if (setting == "0") {
+            setting.clear();
+        }
+        folder = settings.chFilePath;
+        if (folder == "0") {
+            folder.clear();  // a missing key reads as "0"
+        }
+    }
+    std::optional<LibraryLocation> location = libraryLocation(setting, folder);
+    if (!location) {
+        error = "运行库设置无法识别：" + setting;
+    }
     return location;
 }
 

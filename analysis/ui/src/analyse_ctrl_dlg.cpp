@@ -19,6 +19,7 @@
 #include "core/ui_text.h"
 #include "core/user_messages.h"
 #include "platform/gbk_text.h"
+#include "runs/run_tables.h"
 #include "widgets/property_grid.h"
 
 namespace sundrel::analysis {
@@ -265,6 +266,9 @@ void CAnalyseCtrlDlg::exportReport() {
         lastInfo_, thresholds, lastPair_ ? lastPair_->detailTable() : DetailTable(thresholds));
     if (lastAssessment_) {
         addAssessmentSheets(content, *lastAssessment_);
+    }
+    if (library_ != nullptr && library_->comparison()) {
+        runs::addComparisonSheet(content, *library_->comparison());
     }
     const std::string path = reportPath(lastInfo_);
     const ReportTemplate found = findReportTemplate();

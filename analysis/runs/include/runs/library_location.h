@@ -35,4 +35,11 @@ std::optional<LibraryLocation> libraryLocation(const std::string& setting,
 // The environment variable that points the tools at another library.
 inline constexpr const char* kLibraryEnvironment = "SUNDREL_LIBRARY";
 
+// The library a command-line tool uses: `option` (--library) when given,
+// else the environment's SUNDREL_LIBRARY, else config.ini's chLibrary at
+// `configPath` with its storage folder, else runs.sqlite in the working
+// folder. None, with the reason in `error`, for a setting that names none.
+std::optional<LibraryLocation> toolLibrary(const std::string& option, const std::string& configPath,
+                                           std::string& error);
+
 }  // namespace sundrel::runs
