@@ -1,23 +1,31 @@
 // Time of one whole analysis (file to last message) of a 10 km record, for a
-// smooth and a prime number of frames, and of each stage on its own.
+// smooth number of frames, a prime and twice a prime, and of each stage on
+// its own.
 //
-//   build/release/bench/analyse_bench [frames]
+//   build/release/bench/analyse_bench [frames...]
 //   build/release/bench/analyse_bench --inversion N...   (the inversion alone, per length)
+//   build/release/bench/analyse_bench --methods N...     (FFTW directly against Bluestein)
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "band_filter.h"
-#include "band_kernels.h"
 #include "best_time.h"
+#include "engine_constants.h"
 #include "kestova/kestova.h"
+#include "peak_evaluation.h"
 #include "profile_reconstruction.h"
+#include "raw_file_reader.h"
 #include "real_dft.h"
 #include "spike_filter.h"
 #include "synth/recording_synth.h"
@@ -48,12 +56,13 @@ std::vector<double> record(std::size_t n) {
     return x;
 }
 
-// Chord samples of severe corrugation: every sample strays more than 0.1 mm
-// from its median, so the spike filter weighs each one.
+// Chord samples of severe short-wave corrugation (50 mm, 0.5 mm): every
+// sample strays more than 0.1 mm from its median and from its neighbours'
+// mean, so the spike filter sorts the window of each one: its worst case.
 std::vector<double> severeRecord(std::size_t n) {
     std::vector<double> x(n);
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = 0.5 * std::sin(static_cast<double>(i) * 0.37) +
+        x[i] = 0.5 * std::sin(static_cast<double>(i) * 2 * std::numbers::pi * 20 / 50) +
                0.3 * std::sin(static_cast<double>(i) * 0.05);
     }
     return x;
@@ -71,40 +80,78 @@ int main(int argc, char** argv) {
                 work = input;
                 kestova::reconstructProfile(work);
             });
-            kestova::RealDft kept(n);
+            kestova::ProfileInversion kept(n);
             const double keptMs = bestMs([&] {
                 work = input;
-                kestova::reconstructProfile(work, kept);
+                kept.apply(work);
             });
             std::printf(
-                "n = %zu (largest prime factor %zu%s): inversion %.1f ms, with a kept transform "
+                "n = %zu (largest prime factor %zu%s): inversion %.1f ms, with a kept one "
                 "%.1f ms\n",
                 n, kestova::RealDft::largestPrimeFactor(n),
-                kept.usesBluestein() ? ", Bluestein" : "", ms, keptMs);
+                kept.convolves() ? ", as a convolution" : "", ms, keptMs);
         }
         return 0;
     }
-    const std::size_t smooth = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500000;
-    const std::size_t prime = smooth == 500000 ? 500009 : smooth + 1;
+    if (argc > 1 && std::string(argv[1]) == "--methods") {
+        for (int i = 2; i < argc; ++i) {
+            const std::size_t n = std::strtoul(argv[i], nullptr, 10);
+            std::printf("n = %zu (largest prime factor %zu):", n,
+                        kestova::RealDft::largestPrimeFactor(n));
+            for (const auto method :
+                 {kestova::RealDft::Method::Direct, kestova::RealDft::Method::Bluestein}) {
+                const double planning = bestMs([&] { kestova::RealDft dft(n, method); }, 1);
+                kestova::RealDft dft(n, method);
+                auto work = record(n);
+                std::vector<std::complex<double>> lines(dft.lineCount());
+                const double transform = bestMs([&] {
+                    dft.forward(std::span<const double>(work), lines);
+                    dft.inverse(lines, work);
+                });
+                std::printf("  %s: preparing %.1f ms, forward and back %.1f ms",
+                            dft.usesBluestein() ? "Bluestein" : "direct", planning, transform);
+            }
+            std::printf("\n");
+        }
+        return 0;
+    }
+    // A smooth length, a prime, and twice a prime: every kind the engine
+    // treats differently.
+    std::vector<std::size_t> lengths = {500000, 500009, 2 * 250007};
+    if (argc > 1) {
+        lengths.clear();
+        for (int i = 1; i < argc; ++i) {
+            lengths.push_back(std::strtoul(argv[i], nullptr, 10));
+        }
+    }
     const auto scratch = std::filesystem::temp_directory_path() / "kestova_bench";
     std::filesystem::remove_all(scratch);
 
     std::printf(
-        "whole analysis through Analyse, no host window (best of 5; the engine keeps the\n"
-        "transform of the last length, as for the second rail of a pair):\n");
-    double perFile[2] = {};
-    const std::size_t lengths[2] = {smooth, prime};
-    for (int i = 0; i < 2; ++i) {
-        const std::string path = writeRecording(scratch / std::to_string(lengths[i]), lengths[i]);
+        "whole analysis through Analyse, no host window (best of 5; the engine keeps what it\n"
+        "prepared for the last length, as for the second rail of a pair):\n");
+    for (const std::size_t n : lengths) {
+        const std::string path = writeRecording(scratch / std::to_string(n), n);
         const double first = bestMs([&] { Analyse(path.c_str(), 0.1, 0.1, 0.1, 0.1); }, 1);
-        perFile[i] = bestMs([&] { Analyse(path.c_str(), 0.1, 0.1, 0.1, 0.1); });
-        std::printf("  n = %zu frames: %.1f ms per file (first call on this length %.1f ms)\n",
-                    lengths[i], perFile[i], first);
+        const double kept = bestMs([&] { Analyse(path.c_str(), 0.1, 0.1, 0.1, 0.1); });
+        std::printf(
+            "  n = %zu frames (largest prime factor %zu): %.1f ms per file, first call on "
+            "this length %.1f ms\n",
+            n, kestova::RealDft::largestPrimeFactor(n), kept, first);
     }
-    std::printf("  prime / smooth: %.2f\n\n", perFile[1] / perFile[0]);
 
-    std::printf("stages on n = %zu and n = %zu (best of 5, ms):\n", smooth, prime);
-    for (std::size_t n : lengths) {
+    std::printf("\nstages (best of 5, ms):\n");
+    for (const std::size_t n : lengths) {
+        const std::string file = writeRecording(scratch / ("stages" + std::to_string(n)), n);
+        kestova::RawFileFacts facts;
+        std::vector<double> samples;
+        const double reading = bestMs([&] {
+            kestova::checkRawFile(file, facts);
+            kestova::loadSamples(file, facts, samples);
+        });
+        std::vector<double> distances(n);
+        const double axis = bestMs(
+            [&] { kestova::fillDistanceAxis(facts.startPosition, facts.endPosition, distances); });
         const auto input = record(n);
         auto work = input;
         const double spikes = bestMs([&] {
@@ -116,26 +163,34 @@ int main(int argc, char** argv) {
             work = severe;
             kestova::removeSpikes(work);
         });
-        const double inversion = bestMs([&] {
-            work = input;
-            kestova::reconstructProfile(work);
-        });
-        const double preparation = bestMs([&] { kestova::RealDft prepared(n); });
-        kestova::RealDft kept(n);
+        const double preparation = bestMs([&] { kestova::ProfileInversion prepared(n); }, 1);
+        kestova::ProfileInversion kept(n);
         const double inversionKept = bestMs([&] {
             work = input;
-            kestova::reconstructProfile(work, kept);
+            kept.apply(work);
         });
-        std::vector<double> out(n);
-        const double bands = bestMs([&] {
-            for (const auto& kernel : kestova::kBandKernels) {
-                kestova::applyBandFilter(kernel.taps, input, out);
+        kestova::BandFilterBank bank = kestova::makeBandFilterBank();
+        std::array<std::vector<double>, kestova::kBandCount> outputs;
+        std::array<std::span<double>, kestova::kBandCount> spans;
+        for (std::size_t b = 0; b < kestova::kBandCount; ++b) {
+            outputs[b].resize(n);
+            spans[b] = outputs[b];
+        }
+        const double bandMs = bestMs([&] { bank.apply(work, spans); });
+        const std::array<double, kestova::kBandCount> limits = {0.1, 0.1, 0.1, 0.1};
+        const double evaluation = bestMs([&] {
+            for (std::size_t b = 0; b < kestova::kBandCount; ++b) {
+                kestova::exceedRatio(outputs[b], limits[b]);
             }
+            kestova::evaluateSections(distances, {outputs[0], outputs[1], outputs[2], outputs[3]},
+                                      1, limits);
         });
         std::printf(
-            "  n = %zu: spikes %.1f (severe corrugation %.1f), inversion %.1f (preparing the "
-            "transform %.1f, inverting with a kept one %.1f), four bands %.1f\n",
-            n, spikes, severeSpikes, inversion, preparation, inversionKept, bands);
+            "  n = %zu%s: reading and decoding %.1f, distance axis %.1f, spikes %.1f (severe "
+            "corrugation %.1f), preparing the inversion %.1f, inversion %.1f, four bands %.1f, "
+            "evaluation %.1f\n",
+            n, kept.convolves() ? " (inverted as a convolution)" : "", reading, axis, spikes,
+            severeSpikes, preparation, inversionKept, bandMs, evaluation);
     }
     std::filesystem::remove_all(scratch);
     return 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "analysis/fftw_planner.h"
+
 namespace sundrel::analysis {
 namespace {
 
@@ -63,6 +65,7 @@ struct RoughnessAnalyser::Plans {
         if (found != byLength.end()) {
             return found->second;
         }
+        makeFftwPlannerThreadSafe();
         Plan plan;
         plan.in = fftw_alloc_real(n);
         plan.out = fftw_alloc_complex(n / 2 + 1);

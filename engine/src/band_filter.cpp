@@ -1,96 +1,123 @@
 #include "band_filter.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
-#include <vector>
+#include <cassert>
+
+#include "band_kernels.h"
+#include "real_dft.h"
 
 namespace kestova {
-namespace {
 
-// Outputs computed together: the block and the kernel stay in the first-level
-// cache while the inner loop runs over contiguous outputs and vectorises.
-constexpr std::size_t kBlock = 512;
-
-// The AVX2 clone is chosen when the library loads, through an ifunc resolver
-// that runs before a ThreadSanitizer runtime is ready; sanitized builds keep
-// the portable code only.
-#if defined(KESTOVA_PORTABLE_ONLY)
-#define KESTOVA_VECTOR_CLONES
-#else
-#define KESTOVA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
-// Sums the pairs of inputs that a symmetric kernel weighs alike:
-//   out[k] = h[D] x[k] + sum_{m=1..D} h[D-m] (x[k-m] + x[k+m]),
-// half the multiplications of the plain sum.
-KESTOVA_VECTOR_CLONES void symmetricBlock(
-    const double* __restrict kernel, std::size_t delay, const double* __restrict input,
-    double* __restrict out, std::size_t first, std::size_t count) {
-    const double centre = kernel[delay];
-    for (std::size_t j = 0; j < count; ++j) {
-        out[j] = centre * input[first + j];
+struct BandFilterBank::Plans {
+    Plans()
+        : block(fftw_alloc_real(kBlock)),
+          lines(fftw_alloc_complex(kBlock / 2 + 1)),
+          product(fftw_alloc_complex(kBlock / 2 + 1)),
+          filtered(fftw_alloc_real(kBlock)),
+          forward(fftw_plan_dft_r2c_1d(static_cast<int>(kBlock), block, lines, FFTW_ESTIMATE)),
+          backward(
+              fftw_plan_dft_c2r_1d(static_cast<int>(kBlock), product, filtered, FFTW_ESTIMATE)) {}
+    ~Plans() {
+        fftw_destroy_plan(forward);
+        fftw_destroy_plan(backward);
+        fftw_free(block);
+        fftw_free(lines);
+        fftw_free(product);
+        fftw_free(filtered);
     }
-    for (std::size_t m = 1; m <= delay; ++m) {
-        const double tap = kernel[delay - m];
-        const double* before = input + first - m;
-        const double* after = input + first + m;
-        for (std::size_t j = 0; j < count; ++j) {
-            out[j] += tap * (before[j] + after[j]);
+    Plans(const Plans&) = delete;
+    Plans& operator=(const Plans&) = delete;
+
+    double* block;
+    fftw_complex* lines;
+    fftw_complex* product;
+    double* filtered;
+    fftw_plan forward;
+    fftw_plan backward;
+    // Per kernel: its lines, with the 1/kBlock of the round trip.
+    std::vector<std::vector<std::complex<double>>> kernelLines;
+};
+
+BandFilterBank::BandFilterBank(std::span<const std::span<const double>> kernels)
+    : kernels_(kernels.begin(), kernels.end()) {
+    assert(kernels_.size() <= kMaxKernels);
+    makeFftwThreadSafe();
+    plans_ = std::make_unique<Plans>();
+    for (const auto& kernel : kernels_) {
+        assert(kernel.size() <= kBlock / 4);
+        longest_ = std::max(longest_, kernel.size());
+        std::fill(plans_->block, plans_->block + kBlock, 0.0);
+        std::copy(kernel.begin(), kernel.end(), plans_->block);
+        fftw_execute(plans_->forward);
+        std::vector<std::complex<double>> lines(kBlock / 2 + 1);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            lines[k] = std::complex<double>(plans_->lines[k][0], plans_->lines[k][1]) /
+                       static_cast<double>(kBlock);
         }
+        plans_->kernelLines.push_back(std::move(lines));
     }
 }
 
-// The causal sum c[i] = sum_{j=0..min(M-1, i)} kernel[j] input[i-j], read at
-// i = k + D: for kernels that are not exactly symmetric about a centre tap.
-void generalBlock(std::span<const double> kernel, std::size_t delay, const double* input,
-                  double* out, std::size_t first, std::size_t count) {
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::size_t i = first + j + delay;
-        const std::size_t taps = std::min(kernel.size() - 1, i) + 1;
-        double sum = 0.0;
-        for (std::size_t t = 0; t < taps; ++t) {
-            sum += kernel[t] * input[i - t];
-        }
-        out[j] = sum;
-    }
-}
+BandFilterBank::~BandFilterBank() = default;
+BandFilterBank::BandFilterBank(BandFilterBank&&) noexcept = default;
+BandFilterBank& BandFilterBank::operator=(BandFilterBank&&) noexcept = default;
 
-bool isSymmetric(std::span<const double> kernel) {
-    const std::size_t taps = kernel.size();
-    if (taps % 2 == 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < taps / 2; ++i) {
-        if (kernel[i] != kernel[taps - 1 - i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-void applyBandFilter(std::span<const double> kernel, std::span<const double> input,
-                     std::span<double> output) {
+void BandFilterBank::apply(std::span<const double> input,
+                           std::span<const std::span<double>> outputs) {
     const std::size_t n = input.size();
-    std::fill(output.begin(), output.end(), 0.0);
-    if (kernel.empty()) {
+    for (const auto& output : outputs) {
+        std::fill(output.begin(), output.end(), 0.0);
+    }
+    if (n == 0 || kernels_.empty()) {
         return;
     }
-    const std::size_t delay = kernelDelay(kernel.size());
-    if (n <= 2 * delay) {
-        return;  // no window lies wholly inside the record
-    }
-    const std::size_t first = delay;
-    const std::size_t last = n - delay;  // one past the last filtered output
-    const bool symmetric = isSymmetric(kernel);
-    for (std::size_t k = first; k < last; k += kBlock) {
-        const std::size_t count = std::min(kBlock, last - k);
-        if (symmetric) {
-            symmetricBlock(kernel.data(), delay, input.data(), output.data() + k, k, count);
-        } else {
-            generalBlock(kernel, delay, input.data(), output.data() + k, k, count);
+    // Block b holds input[s - overlap .. s - overlap + kBlock), zero outside
+    // the record; its circular convolution with a kernel equals the causal
+    // sum c[s + j - overlap] at j >= overlap, i.e. c[s .. s + step).
+    const std::size_t overlap = longest_ - 1;
+    const std::size_t step = kBlock - overlap;
+    const std::size_t lineCount = kBlock / 2 + 1;
+    auto* lines = reinterpret_cast<const std::complex<double>*>(plans_->lines);
+    auto* product = reinterpret_cast<std::complex<double>*>(plans_->product);
+    for (std::size_t s = 0; s < n; s += step) {
+        double* block = plans_->block;
+        const std::size_t lead = s < overlap ? overlap - s : 0;  // before the record
+        const std::size_t first = s + lead - overlap;
+        const std::size_t count = std::min(kBlock - lead, n - first);
+        std::fill(block, block + lead, 0.0);
+        std::copy_n(input.begin() + first, count, block + lead);
+        std::fill(block + lead + count, block + kBlock, 0.0);
+        fftw_execute(plans_->forward);
+        const std::size_t end = std::min(n, s + step);  // c[s .. end)
+        for (std::size_t b = 0; b < kernels_.size(); ++b) {
+            const std::size_t delay = kernelDelay(kernels_[b].size());
+            if (n <= 2 * delay) {
+                continue;  // no window lies inside the record
+            }
+            // Outputs k = i - D for i in [2D, n) only.
+            const std::size_t from = std::max(s, 2 * delay);
+            if (from >= end) {
+                continue;
+            }
+            const std::vector<std::complex<double>>& kernel = plans_->kernelLines[b];
+            for (std::size_t k = 0; k < lineCount; ++k) {
+                product[k] = lines[k] * kernel[k];
+            }
+            fftw_execute(plans_->backward);
+            const double* filtered = plans_->filtered + (from - s + overlap);
+            std::copy(filtered, filtered + (end - from), outputs[b].begin() + (from - delay));
         }
     }
+}
+
+BandFilterBank makeBandFilterBank() {
+    std::array<std::span<const double>, 4> kernels;
+    for (std::size_t b = 0; b < kBandKernels.size(); ++b) {
+        kernels[b] = kBandKernels[b].taps;
+    }
+    return BandFilterBank(kernels);
 }
 
 }  // namespace kestova

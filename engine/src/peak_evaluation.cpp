@@ -41,13 +41,14 @@ RunResult evaluateRun(std::span<const double> x, std::span<const double> positio
     if (count == 0) {
         return result;
     }
-    std::vector<std::size_t> over;
+    // Indices of the exceeding samples, gathered without a branch per sample.
+    std::vector<std::size_t> over(count);
+    std::size_t runs = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (exceeds(x[i], limit)) {
-            over.push_back(i);
-        }
+        over[runs] = i;
+        runs += exceeds(x[i], limit) ? 1 : 0;
     }
-    const std::size_t runs = over.size();
+    over.resize(runs);
     result.ratio = 100.0 * static_cast<double>(runs) / static_cast<double>(count);
     if (runs < 2) {
         return result;

@@ -1,57 +1,96 @@
 #include "profile_reconstruction.h"
 
-#include <gsl/gsl_complex.h>
-#include <gsl/gsl_complex_math.h>
-
 #include <cassert>
 #include <cmath>
 
 #include "engine_constants.h"
+#include "phasor_table.h"
 
 namespace kestova {
+namespace {
+
+// Radians per metre per line of a record of n samples, 50 per metre.
+double lineSpacing(std::size_t n) {
+    const double w = 50 / static_cast<double>(n) * kPi;
+    return w + w;
+}
+
+// Lines 1 .. count - 1 are inverted; for an even n the real Nyquist line n/2
+// is not.
+std::size_t invertedLineEnd(std::size_t n) {
+    return static_cast<std::size_t>(std::trunc(static_cast<double>(n) * 0.5 + 0.5));
+}
+
+}  // namespace
 
 std::complex<double> chordResponse(std::size_t k, std::size_t n) {
-    const double w = static_cast<double>(k) * 50 / static_cast<double>(n) * kPi;
-    const double omega = w + w;  // radians per metre
-    gsl_complex response = gsl_complex_rect(0.0, 0.0);
+    const double omega = static_cast<double>(k) * lineSpacing(n);  // radians per metre
+    std::complex<double> response(0.0, 0.0);
     for (const ChordTap& tap : kChordTaps) {
-        response =
-            gsl_complex_add(response, gsl_complex_polar(tap.weight, omega * tap.offsetMm / 1000));
+        response += std::polar(tap.weight, omega * tap.offsetMm / 1000);
     }
-    return {GSL_REAL(response), GSL_IMAG(response)};
+    return response;
+}
+
+std::vector<std::complex<double>> inversionMultipliers(std::size_t n) {
+    const std::size_t lines = n / 2 + 1;
+    std::vector<std::complex<double>> multipliers(lines, 1.0);
+    multipliers[0] = 0.0;
+    // The response line by line from one phasor table per tap.
+    std::vector<PhasorTable> taps;
+    for (const ChordTap& tap : kChordTaps) {
+        taps.emplace_back(lineSpacing(n) * tap.offsetMm / 1000, lines);
+    }
+    const std::size_t end = invertedLineEnd(n);
+    for (std::size_t k = 1; k < end; ++k) {
+        std::complex<double> h(0.0, 0.0);
+        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
+            h += kChordTaps[t].weight * taps[t](k);
+        }
+        if (std::abs(h) >= kInversionFloor) {
+            multipliers[k] = 1.0 / h;
+        }
+    }
+    return multipliers;
+}
+
+ProfileInversion::ProfileInversion(std::size_t n, Path path)
+    : n_(n), multipliers_(inversionMultipliers(n)) {
+    assert(n >= kMinimumInversionLength);
+    if (path == Path::Automatic) {
+        path =
+            RealDft::methodFor(n) == RealDft::Method::Direct ? Path::Spectrum : Path::Convolution;
+    }
+    if (path == Path::Spectrum) {
+        dft_ = std::make_unique<RealDft>(n);
+        lines_.resize(dft_->lineCount());
+        return;
+    }
+    // The impulse response: the inverse transform of the multipliers.
+    std::vector<double> response(n);
+    RealDft(n).inverse(multipliers_, response);
+    convolution_ = std::make_unique<CircularConvolution>(response);
+    multipliers_ = {};
+}
+
+void ProfileInversion::apply(std::span<double> samples) {
+    assert(samples.size() == n_);
+    if (convolution_) {
+        convolution_->apply(samples);
+        return;
+    }
+    dft_->forward(samples, lines_);
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        lines_[k] *= multipliers_[k];
+    }
+    dft_->inverse(lines_, samples);
 }
 
 void reconstructProfile(std::span<double> samples) {
     if (samples.size() < kMinimumInversionLength) {
         return;
     }
-    RealDft dft(samples.size());
-    reconstructProfile(samples, dft);
-}
-
-void reconstructProfile(std::span<double> samples, RealDft& dft) {
-    const std::size_t n = samples.size();
-    if (n < kMinimumInversionLength) {
-        return;
-    }
-    assert(dft.size() == n);
-    dft.forward(samples);
-    samples[0] = 0.0;  // the mean goes
-
-    // Lines 0 .. K-1; for even n the real Nyquist line n/2 is not visited.
-    const auto lines = static_cast<std::size_t>(std::trunc(static_cast<double>(n) * 0.5 + 0.5));
-    for (std::size_t k = 1; k < lines; ++k) {
-        const std::complex<double> h = chordResponse(k, n);
-        const gsl_complex response = gsl_complex_rect(h.real(), h.imag());
-        if (gsl_complex_abs(response) < kInversionFloor) {
-            continue;
-        }
-        const gsl_complex line = gsl_complex_rect(samples[2 * k - 1], samples[2 * k]);
-        const gsl_complex profile = gsl_complex_div(line, response);
-        samples[2 * k - 1] = GSL_REAL(profile);
-        samples[2 * k] = GSL_IMAG(profile);
-    }
-    dft.inverse(samples);
+    ProfileInversion(samples.size()).apply(samples);
 }
 
 }  // namespace kestova

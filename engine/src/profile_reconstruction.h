@@ -2,8 +2,11 @@
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <vector>
 
+#include "circular_convolution.h"
 #include "real_dft.h"
 
 namespace kestova {
@@ -17,15 +20,45 @@ inline constexpr double kInversionFloor = 0.2;
 // 50 samples per metre.
 std::complex<double> chordResponse(std::size_t k, std::size_t n);
 
+// What the inversion multiplies line k (0 .. n/2) of a record of n samples
+// by: 0 for line 0 (the mean goes), 1 / chordResponse(k, n) below the
+// Nyquist line where that response is at least 0.2, else 1.
+std::vector<std::complex<double>> inversionMultipliers(std::size_t n);
+
+// The inversion of the chord's response for records of one length, prepared
+// once: the same on every record of that length, and preparing it can cost
+// more than using it. A length whose transforms FFTW runs directly is
+// inverted in its own spectrum; any other is inverted as the circular
+// convolution with the inversion's impulse response (computed once through
+// Bluestein's transform), which is faster than two Bluestein transforms.
+//
+// Memory kept: about 40 bytes per sample directly, about 50 (of the padded
+// length, up to twice n) otherwise: 20 or 50 MB for 500 000 samples.
+class ProfileInversion {
+public:
+    enum class Path { Automatic, Spectrum, Convolution };
+
+    // n >= kMinimumInversionLength.
+    explicit ProfileInversion(std::size_t n, Path path = Path::Automatic);
+
+    // Turns chord samples (n of them) into the rail profile, in place.
+    void apply(std::span<double> samples);
+
+    std::size_t size() const { return n_; }
+    bool convolves() const { return convolution_ != nullptr; }
+
+private:
+    std::size_t n_;
+    std::vector<std::complex<double>> multipliers_;
+    std::vector<std::complex<double>> lines_;
+    std::unique_ptr<RealDft> dft_;
+    std::unique_ptr<CircularConvolution> convolution_;
+};
+
 // Turns chord samples into the rail profile, in place: removes the mean and
 // divides every spectral line below Nyquist by the chord's response where
 // that response is at least 0.2. Records shorter than 10 samples are left as
-// they are.
+// they are. For one record; ProfileInversion keeps what it prepares.
 void reconstructProfile(std::span<double> samples);
-
-// The same with a transform made earlier for records of this length
-// (dft.size() == samples.size()): preparing a transform can cost more than
-// using it, and the two rails of a pair usually have the same length.
-void reconstructProfile(std::span<double> samples, RealDft& dft);
 
 }  // namespace kestova

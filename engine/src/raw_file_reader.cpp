@@ -126,15 +126,21 @@ int checkRawFile(const std::string& path, RawFileFacts& facts) {
 
 std::vector<double> loadSamples(const std::string& path, const RawFileFacts& facts) {
     std::vector<double> samples;
+    loadSamples(path, facts, samples);
+    return samples;
+}
+
+void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector<double>& samples) {
+    samples.clear();
     const std::uint64_t trailerBytes = facts.hasTrailer ? kFileHeaderSize : 0;
     if (facts.fileSize < kFileHeaderSize + trailerBytes) {
-        return samples;
+        return;
     }
     const std::uint64_t frameBytes = facts.fileSize - kFileHeaderSize - trailerBytes;
     std::uint64_t size = 0;
     File file = openRegularFile(path, size);
     if (!file || fseeko(file.get(), static_cast<off_t>(kFileHeaderSize), SEEK_SET) != 0) {
-        return samples;
+        return;
     }
     samples.reserve(static_cast<std::size_t>(frameBytes / sundrel::recording::kFrameSize));
 
@@ -162,19 +168,23 @@ std::vector<double> loadSamples(const std::string& path, const RawFileFacts& fac
         }
         remaining -= want;
     }
-    return samples;
 }
 
 std::vector<double> buildDistanceAxis(double startPosition, double endPosition, std::size_t n) {
     std::vector<double> distances(n);
+    fillDistanceAxis(startPosition, endPosition, distances);
+    return distances;
+}
+
+void fillDistanceAxis(double startPosition, double endPosition, std::span<double> distances) {
+    const std::size_t n = distances.size();
     if (n == 0) {
-        return distances;
+        return;
     }
     const double step = (endPosition - startPosition) / static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
         distances[i] = startPosition + static_cast<double>(i) * step;
     }
-    return distances;
 }
 
 }  // namespace kestova

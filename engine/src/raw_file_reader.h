@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ int checkRawFile(const std::string& path, RawFileFacts& facts);
 // one chord sample per frame of `facts.side`, in millimetres. The result never
 // holds more than frame bytes / 12 samples.
 std::vector<double> loadSamples(const std::string& path, const RawFileFacts& facts);
+// The same into `samples`, whose memory is used again when it suffices.
+void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector<double>& samples);
 
 // Spreads n positions evenly from the start: start + i * (end - start) / n.
 std::vector<double> buildDistanceAxis(double startPosition, double endPosition, std::size_t n);
+// The same over `distances` (n = its size).
+void fillDistanceAxis(double startPosition, double endPosition, std::span<double> distances);
 
 }  // namespace kestova

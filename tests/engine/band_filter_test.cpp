@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "band_kernels.h"
@@ -30,77 +32,94 @@ std::vector<double> causalCentred(std::span<const double> h, const std::vector<d
     return out;
 }
 
-TEST(ApplyBandFilter, EqualsTheDirectCentredConvolution) {
-    for (const BandKernel& kernel : kBandKernels) {
-        for (std::size_t n : {419u, 420u, 1000u, 5003u}) {
-            const auto x = randomRecord(n);
-            std::vector<double> out(n, 99.0);
-            applyBandFilter(kernel.taps, x, out);
-            const auto expected = causalCentred(kernel.taps, x);
+// Filters one record with the four band kernels.
+std::array<std::vector<double>, 4> bandsOf(BandFilterBank& bank, const std::vector<double>& x) {
+    std::array<std::vector<double>, 4> outputs;
+    std::array<std::span<double>, 4> spans;
+    for (std::size_t b = 0; b < 4; ++b) {
+        outputs[b].assign(x.size(), 99.0);  // every sample must be written
+        spans[b] = outputs[b];
+    }
+    bank.apply(x, spans);
+    return outputs;
+}
+
+// Lengths around one block and its overlap, several blocks with a remainder,
+// and records too short for some windows or for all.
+TEST(BandFilterBank, EqualsTheDirectCentredConvolutionAtEveryLength) {
+    BandFilterBank bank = makeBandFilterBank();
+    const std::size_t step = BandFilterBank::kBlock - 418;
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, std::size_t{104}, std::size_t{105}, std::size_t{418},
+          std::size_t{419}, std::size_t{1000}, step - 1, step, step + 1, 2 * step + 7,
+          BandFilterBank::kBlock + 1, std::size_t{50021}}) {
+        const auto x = randomRecord(n);
+        const auto bands = bandsOf(bank, x);
+        for (std::size_t b = 0; b < 4; ++b) {
+            const auto expected = causalCentred(kBandKernels[b].taps, x);
             for (std::size_t k = 0; k < n; ++k) {
-                ASSERT_NEAR(out[k], expected[k], 1e-12) << "band " << kernel.band << " n " << n;
+                ASSERT_NEAR(bands[b][k], expected[k], 1e-12)
+                    << "band " << kBandKernels[b].band << " n " << n << " k " << k;
             }
         }
     }
 }
 
-TEST(ApplyBandFilter, AnImpulseGivesTheKernelCentredOnIt) {
-    for (const BandKernel& kernel : kBandKernels) {
-        const std::size_t n = 2000;
-        const std::size_t at = 1000;
-        const std::size_t d = kernelDelay(kernel.taps.size());
+TEST(BandFilterBank, AnImpulseGivesTheKernelCentredOnIt) {
+    BandFilterBank bank = makeBandFilterBank();
+    // Impulses inside the first block, on a block boundary and in the last.
+    const std::size_t n = 3 * BandFilterBank::kBlock;
+    for (const std::size_t at :
+         {std::size_t{1000}, BandFilterBank::kBlock - 418, BandFilterBank::kBlock, n - 1000}) {
         std::vector<double> x(n, 0.0);
         x[at] = 1.0;
-        std::vector<double> out(n);
-        applyBandFilter(kernel.taps, x, out);
-        for (std::size_t m = 0; m < kernel.taps.size(); ++m) {
-            ASSERT_EQ(out[at - d + m], kernel.taps[m]) << "band " << kernel.band;
+        const auto bands = bandsOf(bank, x);
+        for (std::size_t b = 0; b < 4; ++b) {
+            const auto taps = kBandKernels[b].taps;
+            const std::size_t d = kernelDelay(taps.size());
+            for (std::size_t m = 0; m < taps.size(); ++m) {
+                ASSERT_NEAR(bands[b][at - d + m], taps[m], 1e-15) << "band " << b << " at " << at;
+            }
+            EXPECT_NEAR(bands[b][at - d - 1], 0.0, 1e-15);
+            EXPECT_NEAR(bands[b][at + d + 1], 0.0, 1e-15);
         }
     }
 }
 
-TEST(ApplyBandFilter, EndsAreZeroAndShortRecordsAllZero) {
-    const BandKernel& band4 = kBandKernels[3];
-    const std::size_t d = kernelDelay(band4.taps.size());
+TEST(BandFilterBank, EndsAreZero) {
+    BandFilterBank bank = makeBandFilterBank();
+    const std::size_t d = kernelDelay(kBandKernels[3].taps.size());
     ASSERT_EQ(d, 209u);
     double tapSum = 0;
-    for (double tap : band4.taps) {
+    for (double tap : kBandKernels[3].taps) {
         tapSum += tap;
     }
-    std::vector<double> constant(1000, 2.0);
-    std::vector<double> out(1000);
-    applyBandFilter(band4.taps, constant, out);
+    const auto bands = bandsOf(bank, std::vector<double>(1000, 2.0));
     for (std::size_t k = 0; k < 1000; ++k) {
         if (k < d || k >= 1000 - d) {
-            ASSERT_EQ(out[k], 0.0) << k;
+            ASSERT_EQ(bands[3][k], 0.0) << k;
         } else {
-            ASSERT_NEAR(out[k], 2.0 * tapSum, 1e-12) << k;
+            ASSERT_NEAR(bands[3][k], 2.0 * tapSum, 1e-12) << k;
         }
     }
-
-    // n = 418 = 2D: band 4 has no whole window; band 1 (D = 139) has some.
-    std::vector<double> short418 = randomRecord(418);
-    std::vector<double> band4Out(418, 1.0);
-    applyBandFilter(band4.taps, short418, band4Out);
-    EXPECT_EQ(band4Out, std::vector<double>(418, 0.0));
-    std::vector<double> band1Out(418);
-    applyBandFilter(kBandKernels[0].taps, short418, band1Out);
-    EXPECT_NE(band1Out[200], 0.0);
-    EXPECT_EQ(band1Out[138], 0.0);
-    EXPECT_EQ(band1Out[418 - 139], 0.0);
 }
 
-TEST(ApplyBandFilter, KernelsThatAreNotSymmetricUseThePlainSum) {
+// Kernels of any length, symmetric or not: the plain causal sum.
+TEST(BandFilterBank, KernelsThatAreNotSymmetricUseThePlainSum) {
     const std::vector<double> even = {0.25, -1.0, 0.5, 2.0};  // D = 1
     const std::vector<double> odd = {1.0, 2.0, 3.0};          // not symmetric
+    const std::array<std::span<const double>, 2> kernels = {even, odd};
+    BandFilterBank bank(kernels);
     const auto x = randomRecord(50);
-    for (const auto& kernel : {even, odd}) {
-        std::vector<double> out(50);
-        applyBandFilter(kernel, x, out);
-        const auto expected = causalCentred(kernel, x);
-        for (std::size_t k = 0; k < 50; ++k) {
-            ASSERT_NEAR(out[k], expected[k], 1e-12) << k;
-        }
+    std::vector<double> evenOut(50);
+    std::vector<double> oddOut(50);
+    const std::array<std::span<double>, 2> outputs = {evenOut, oddOut};
+    bank.apply(x, outputs);
+    const auto evenExpected = causalCentred(even, x);
+    const auto oddExpected = causalCentred(odd, x);
+    for (std::size_t k = 0; k < 50; ++k) {
+        ASSERT_NEAR(evenOut[k], evenExpected[k], 1e-12) << k;
+        ASSERT_NEAR(oddOut[k], oddExpected[k], 1e-12) << k;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -71,21 +72,43 @@ TEST(ReconstructProfile, LeavesWavelengthsBelowTheFloorAsTheChordSawThem) {
     EXPECT_NEAR(amplitude(samples), 0.12, 0.01);
 }
 
-// The engine keeps one transform per length for record after record; each
-// record must come out as with a transform of its own.
-TEST(ReconstructProfile, AKeptTransformGivesWhatAFreshOneGives) {
-    for (std::size_t n : {1000u, 1009u, 1025u}) {
-        RealDft kept(n);
+// The engine keeps one inversion per length for record after record; each
+// record must come out as with an inversion of its own, and the two ways of
+// inverting (in the spectrum, or as a circular convolution) must agree.
+TEST(ProfileInversion, KeptAndFreshAndBothPathsAgree) {
+    for (std::size_t n : {1000u, 1009u, 1025u, 2018u}) {
+        ProfileInversion spectrum(n, ProfileInversion::Path::Spectrum);
+        ProfileInversion convolution(n, ProfileInversion::Path::Convolution);
         for (double wavelength : {0.5, 0.06, 0.3}) {
             auto rail = [wavelength](double x) {
                 return 0.3 * std::sin(2 * std::numbers::pi * x / wavelength) + 0.01 * x;
             };
             const auto samples = chordSamples(n, rail);
-            auto expected = samples;
-            reconstructProfile(expected);
-            auto withKept = samples;
-            reconstructProfile(withKept, kept);
-            EXPECT_EQ(withKept, expected) << n << " " << wavelength;
+            auto fresh = samples;
+            reconstructProfile(fresh);
+            auto inSpectrum = samples;
+            spectrum.apply(inSpectrum);
+            auto convolved = samples;
+            convolution.apply(convolved);
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_NEAR(inSpectrum[i], fresh[i], 1e-12) << n << " " << wavelength;
+                ASSERT_NEAR(convolved[i], fresh[i], 1e-12) << n << " " << wavelength;
+            }
+        }
+    }
+}
+
+TEST(ProfileInversion, MultipliersMatchTheChordResponse) {
+    for (std::size_t n : {10u, 11u, 1000u, 500009u}) {
+        const auto multipliers = inversionMultipliers(n);
+        ASSERT_EQ(multipliers.size(), n / 2 + 1);
+        EXPECT_EQ(multipliers[0], std::complex<double>(0.0));
+        for (std::size_t k = 1; k < multipliers.size(); k += 1 + k / 50) {
+            const std::complex<double> h = chordResponse(k, n);
+            const bool nyquist = 2 * k == n;
+            const std::complex<double> expected =
+                !nyquist && std::abs(h) >= kInversionFloor ? 1.0 / h : 1.0;
+            ASSERT_NEAR(std::abs(multipliers[k] - expected), 0.0, 1e-12) << n << " " << k;
         }
     }
 }

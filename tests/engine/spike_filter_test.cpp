@@ -75,6 +75,38 @@ TEST(RunningMedian, EqualsSortingEveryWindow) {
     EXPECT_TRUE(RunningMedian(81).compute(std::vector<double>(80, 1.0)).empty());
 }
 
+// Windows asked for with gaps, shorter and longer than a window, must be
+// the windows themselves, sorted, whether reached by sliding or sorting.
+TEST(SortedWindow, AnyWindowInOrderIsTheSortedWindow) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coarse(-5, 5);
+    std::vector<double> values(2000);
+    for (double& v : values) {
+        v = coarse(random) * 0.5;
+    }
+    values[700] = std::numeric_limits<double>::quiet_NaN();
+    for (const bool withNan : {false, true}) {
+        auto record = values;
+        if (!withNan) {
+            record[700] = 0.25;
+        }
+        SortedWindow window(record, 81);
+        for (std::size_t first : {0u, 1u, 2u, 40u, 120u, 121u, 300u, 650u, 660u, 700u, 1919u}) {
+            std::vector<double> expected(record.begin() + first, record.begin() + first + 81);
+            std::sort(expected.begin(), expected.end(), [](double a, double b) {
+                return !std::isnan(a) && (std::isnan(b) || a < b);
+            });
+            const auto sorted = window.at(first);
+            ASSERT_EQ(sorted.size(), 81u);
+            for (std::size_t k = 0; k < 81; ++k) {
+                ASSERT_TRUE(sorted[k] == expected[k] ||
+                            (std::isnan(sorted[k]) && std::isnan(expected[k])))
+                    << "window at " << first << " element " << k << (withNan ? " with NaN" : "");
+            }
+        }
+    }
+}
+
 TEST(RunningMedian, StaysDefinedWithNaN) {
     std::vector<double> values(300, 1.0);
     values[100] = std::numeric_limits<double>::quiet_NaN();

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/fftw_planner.h"
+
 namespace sundrel::runs {
 namespace {
 
@@ -69,7 +71,7 @@ std::vector<double> smooth(std::span<const float> values, std::size_t width) {
 class Correlator {
 public:
     explicit Correlator(std::size_t size)
-        : size_(size),
+        : size_((analysis::makeFftwPlannerThreadSafe(), size)),
           in_(fftw_alloc_real(size)),
           spectrumA_(fftw_alloc_complex(size / 2 + 1)),
           spectrumB_(fftw_alloc_complex(size / 2 + 1)),

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "band_filter.h"
+#include "engine_constants.h"
+#include "kestova/kestova.h"
+#include "profile_reconstruction.h"
+
+namespace kestova {
+
+// One analysis engine: its host window, its notification callback, and what
+// it keeps from one call to the next: the profile inversion prepared for
+// the last record's length (the two rails of a pair usually have the same
+// length, and preparing costs more than using), the band filters, and the
+// arrays the messages point into, whose memory the next record uses again.
+// An engine is used from one thread at a time; separate engines run at once.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    int setWindow(KestovaHostWindow* window);
+    int registerCallback(void (*callback)(void));
+    // What Analyse returns; every message goes to this engine's window.
+    int analyse(const std::string& path, const std::array<double, kBandCount>& limits);
+    // Frees what the engine keeps between calls (after running out of
+    // memory, say); the next call prepares it again.
+    void forget();
+
+private:
+    void send(uintptr_t code, uintptr_t data, uintptr_t axis, uintptr_t count, intptr_t lparam);
+
+    KestovaHostWindow* window_ = nullptr;
+    void (*notify_)(void) = nullptr;
+    std::unique_ptr<ProfileInversion> inversion_;
+    std::unique_ptr<BandFilterBank> bandFilters_;
+    std::vector<double> samples_;
+    std::vector<double> distances_;
+    std::array<std::vector<double>, kBandCount> bands_;
+};
+
+// The engine behind SetWnd, RegisterMessgaeFun and Analyse: one for the
+// process, as hosts written for those three functions expect.
+Engine& defaultEngine();
+
+}  // namespace kestova
