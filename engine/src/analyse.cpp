@@ -1,8 +1,31 @@
-// The library's three exported functions, over the calling thread's engine.
+// The library's exported functions: three over the process's default
+// engine, three over engines of the host's own.
 #include <new>
 
 #include "engine.h"
 #include "kestova/kestova.h"
+
+struct KestovaEngine {
+    kestova::Engine engine;
+};
+
+namespace {
+
+// No exception leaves the library: a record too large for memory ends the
+// call with its own code.
+int analyseOn(kestova::Engine& engine, const char* path,
+              const std::array<double, kestova::kBandCount>& limits) {
+    try {
+        return engine.analyse(path ? path : "", limits);
+    } catch (const std::bad_alloc&) {
+        engine.forget();
+        return KESTOVA_OUT_OF_MEMORY;
+    } catch (...) {
+        return KESTOVA_CANNOT_OPEN;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -16,17 +39,29 @@ KESTOVA_API int RegisterMessgaeFun(void (*callback)(void)) {
 
 KESTOVA_API int Analyse(const char* path, double dTh30_100, double dTh100_300, double dTh300_1000,
                         double dTh1000_3000) {
-    kestova::Engine& engine = kestova::defaultEngine();
-    // No exception leaves the library: a record too large for memory ends
-    // the call with its own code.
-    try {
-        return engine.analyse(path ? path : "", {dTh30_100, dTh100_300, dTh300_1000, dTh1000_3000});
-    } catch (const std::bad_alloc&) {
-        engine.forget();
-        return KESTOVA_OUT_OF_MEMORY;
-    } catch (...) {
+    return analyseOn(kestova::defaultEngine(), path,
+                     {dTh30_100, dTh100_300, dTh300_1000, dTh1000_3000});
+}
+
+KESTOVA_API KestovaEngine* KestovaCreateEngine(void) {
+    return new (std::nothrow) KestovaEngine;
+}
+
+KESTOVA_API void KestovaDestroyEngine(KestovaEngine* engine) {
+    delete engine;
+}
+
+KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* window,
+                                   const char* path, double dTh30_100, double dTh100_300,
+                                   double dTh300_1000, double dTh1000_3000) {
+    if (engine == nullptr) {
         return KESTOVA_CANNOT_OPEN;
     }
+    engine->engine.setWindow(window);
+    const int result = analyseOn(engine->engine, path,
+                                 {dTh30_100, dTh100_300, dTh300_1000, dTh1000_3000});
+    engine->engine.setWindow(nullptr);
+    return result;
 }
 
 }  // extern "C"

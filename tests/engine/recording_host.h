@@ -23,12 +23,23 @@ public:
         std::vector<SectionRecord> sections;  // code 19
     };
 
-    RecordingHost() { SetWnd(&window_); }
-    ~RecordingHost() { SetWnd(nullptr); }
+    // Set as the default engine's window, or (false) for an engine of its own.
+    explicit RecordingHost(bool setAsDefault = true) : setAsDefault_(setAsDefault) {
+        if (setAsDefault_) {
+            SetWnd(&window_);
+        }
+    }
+    ~RecordingHost() {
+        if (setAsDefault_) {
+            SetWnd(nullptr);
+        }
+    }
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
     std::vector<Received> messages;
+
+    KestovaHostWindow* window() { return &window_; }
 
     std::vector<uintptr_t> codes() const {
         std::vector<uintptr_t> result;
@@ -73,6 +84,7 @@ private:
         messages.push_back(std::move(r));
     }
 
+    bool setAsDefault_;
     KestovaHostWindow window_{&RecordingHost::deliver, this};
 };
 

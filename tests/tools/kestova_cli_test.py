@@ -88,8 +88,19 @@ class KestovaCli(unittest.TestCase):
                         check=False)
         self.assertEqual(bad_limit.returncode, 14)
 
+    def test_jobs_give_the_output_of_one_thread_in_file_order(self):
+        missing = os.path.join(self.folder.name, "missing.raw")
+        files = [self.left, missing, self.right, self.left, self.right]
+        for extra in ([], ["--json", "--arrays"]):
+            alone = run(TOOLS["kestova"], "analyse", *extra, *files, check=False)
+            together = run(TOOLS["kestova"], "analyse", "--jobs", "3", *extra, *files,
+                           check=False)
+            self.assertEqual(together.stdout, alone.stdout, extra)
+            self.assertEqual((alone.returncode, together.returncode), (9, 9))
+
     def test_bad_usage_exits_2_with_a_message(self):
         for args in (["analyse"], ["analyse", "--limits", "0.1,0.1", self.left],
+                     ["analyse", "--jobs", "0", self.left], ["analyse", "--jobs", "x", self.left],
                      ["frobnicate", self.left], ["analyse", "--arrays", self.left], []):
             result = run(TOOLS["kestova"], *args, check=False)
             self.assertEqual(result.returncode, 2, args)

@@ -1,23 +1,31 @@
 // kestova: analyses raw data files with the Kestova library, through its
-// exported functions only, and prints every message the library sends.
+// exported functions only, and prints every message the library sends. With
+// --jobs N it analyses N files at once, each thread on an engine of its own,
+// and prints every file's output whole, in the order the files were given.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "kestova/kestova.h"
+#include "file_jobs.h"
 #include "message_printer.h"
 #include "options/argument_cursor.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestova analyse [--limits T1,T2,T3,T4] [--json] [--arrays] FILE...\n"
+    "usage: kestova analyse [--limits T1,T2,T3,T4] [--json] [--arrays] [--jobs N] FILE...\n"
     "  --limits  peak-to-peak limits of the bands 30-100, 100-300, 300-1000 and\n"
     "            1000-3000 mm, in mm (default 0.1 each)\n"
     "  --json    one JSON object per message, in the order received\n"
-    "  --arrays  with --json: include the profile and band arrays\n";
+    "  --arrays  with --json: include the profile and band arrays\n"
+    "  --jobs    files analysed at once, on as many threads (default 1)\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "kestova: %s\n%s", message.c_str(), kUsage);
@@ -37,6 +45,34 @@ intptr_t deliver(KestovaHostWindow* window, uint32_t message, uintptr_t wparam, 
     return 0;
 }
 
+struct EngineDeleter {
+    void operator()(KestovaEngine* engine) const { KestovaDestroyEngine(engine); }
+};
+
+// One file on an engine of its own, its whole output as text.
+std::string analyseToText(KestovaEngine* engine, const std::string& file,
+                          const std::array<double, 4>& limits, bool json, bool arrays,
+                          int& result) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) {
+        throw std::bad_alloc();
+    }
+    {
+        kestova::cli::MessagePrinter printer(out, json, arrays);
+        Host host{{deliver, nullptr}, &printer};
+        printer.beginFile(file);
+        result = KestovaAnalyseWith(engine, &host.window, file.c_str(), limits[0], limits[1],
+                                    limits[2], limits[3]);
+        printer.endFile(file, result);
+    }
+    std::fclose(out);
+    std::string output(text, size);
+    std::free(text);
+    return output;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +90,7 @@ int main(int argc, char** argv) {
     std::array<double, 4> limits = {0.1, 0.1, 0.1, 0.1};
     bool json = false;
     bool arrays = false;
+    std::size_t jobs = 1;
     std::vector<std::string> files;
     try {
         while (!args.done()) {
@@ -62,6 +99,8 @@ int main(int argc, char** argv) {
                 json = true;
             } else if (arg == "--arrays") {
                 arrays = true;
+            } else if (arg == "--jobs") {
+                jobs = sundrel::options::count(args.value(arg), arg);
             } else if (arg == "--limits") {
                 limits = sundrel::options::limits(args.value(arg), arg);
             } else if (arg.rfind("--limits=", 0) == 0) {
@@ -87,20 +126,53 @@ int main(int argc, char** argv) {
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    kestova::cli::MessagePrinter printer(stdout, json, arrays);
-    Host host{{deliver, nullptr}, &printer};
-    SetWnd(&host.window);
-
     int exitStatus = 0;
-    for (const std::string& file : files) {
-        printer.beginFile(file);
-        const int result = Analyse(file.c_str(), limits[0], limits[1], limits[2], limits[3]);
-        printer.endFile(file, result);
-        if (exitStatus == 0 && result != 0) {
-            exitStatus = result;
+    if (jobs <= 1) {
+        // The default engine, through SetWnd and Analyse, printing as the
+        // messages arrive.
+        kestova::cli::MessagePrinter printer(stdout, json, arrays);
+        Host host{{deliver, nullptr}, &printer};
+        SetWnd(&host.window);
+        for (const std::string& file : files) {
+            printer.beginFile(file);
+            const int result = Analyse(file.c_str(), limits[0], limits[1], limits[2], limits[3]);
+            printer.endFile(file, result);
+            if (exitStatus == 0 && result != 0) {
+                exitStatus = result;
+            }
         }
+        SetWnd(nullptr);
+    } else {
+        std::vector<std::unique_ptr<KestovaEngine, EngineDeleter>> engines;
+        for (std::size_t w = 0; w < std::min(jobs, files.size()); ++w) {
+            engines.emplace_back(KestovaCreateEngine());
+        }
+        std::vector<int> results(files.size(), 0);
+        // The rails of a pair have the same size, and the engine that
+        // prepared for the first has what the second needs.
+        std::vector<std::uintmax_t> sizes;
+        for (const std::string& file : files) {
+            std::error_code error;
+            sizes.push_back(std::filesystem::file_size(file, error));
+            if (error) {
+                sizes.back() = 0;
+            }
+        }
+        kestova::cli::runInOrder(
+            files.size(), jobs,
+            [&](std::size_t i) { return sizes[i] != 0 && sizes[i] == sizes[i - 1]; },
+            [&](std::size_t worker, std::size_t i) {
+                return analyseToText(engines[worker].get(), files[i], limits, json, arrays,
+                                     results[i]);
+            },
+            [&](std::size_t i, const std::string& output) {
+                std::fwrite(output.data(), 1, output.size(), stdout);
+                std::fflush(stdout);
+                if (exitStatus == 0 && results[i] != 0) {
+                    exitStatus = results[i];
+                }
+            });
     }
-    SetWnd(nullptr);
     std::fflush(stdout);
     return exitStatus;
 }

@@ -9,8 +9,19 @@
  * Units: lengths along the track in metres, displacements and limits in
  * millimetres, ratios in percent. Texts are GBK bytes, NUL-terminated.
  *
- * Threads: the library keeps one global state and takes no lock; calls must
- * not overlap. Every message is handled before Analyse() goes on.
+ * Threads: SetWnd, RegisterMessgaeFun and Analyse share one engine per
+ * process and take no lock; their calls must not overlap. A host that
+ * analyses several files at once gives each thread an engine of its own
+ * (KestovaCreateEngine, KestovaAnalyseWith): engines share nothing. Every
+ * message is handled before the analysing call goes on.
+ *
+ * Memory: an engine keeps, from one call to the next, what it prepared for
+ * the last record's length (the two rails of a pair usually have the same
+ * length, and preparing can cost more than analysing) and the arrays its
+ * messages point into, whose memory the next record uses again: about 100
+ * bytes per sample of that record, 50 MB for a 10 km rail of 500 000 frames.
+ * KestovaDestroyEngine frees an engine's; the default engine's lasts as long
+ * as the process.
  *
  * The profile (code 12) is built from one chord sample per frame, 20 mm
  * apart, in two steps:
@@ -164,6 +175,22 @@ KESTOVA_API int RegisterMessgaeFun(void (*callback)(void));
  * 14) sends no message. */
 KESTOVA_API int Analyse(const char* path, double dTh30_100, double dTh100_300, double dTh300_1000,
                         double dTh1000_3000);
+
+/* ---- Engines of a host's own ------------------------------------------ */
+
+typedef struct KestovaEngine KestovaEngine;
+
+/* A new engine, or null when memory runs out. */
+KESTOVA_API KestovaEngine* KestovaCreateEngine(void);
+
+/* Frees an engine and all it keeps; null is ignored. */
+KESTOVA_API void KestovaDestroyEngine(KestovaEngine* engine);
+
+/* Analyse on `engine`, sending every message to `window` (null: nowhere).
+ * Same limits, messages and return codes; a null engine gives 9. */
+KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* window,
+                                   const char* path, double dTh30_100, double dTh100_300,
+                                   double dTh300_1000, double dTh1000_3000);
 
 #ifdef __cplusplus
 }

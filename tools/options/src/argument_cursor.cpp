@@ -55,6 +55,16 @@ double number(const std::string& text, const std::string& option) {
     return value;
 }
 
+std::size_t count(const std::string& text, const std::string& option) {
+    const bool digitsOnly = !text.empty() && text.size() <= 6 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+    const std::size_t value = digitsOnly ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+    if (value == 0) {
+        throw OptionError(option + " takes a whole number of at least 1, not '" + text + "'");
+    }
+    return value;
+}
+
 std::vector<double> numbers(const std::string& text, const std::string& option) {
     std::vector<double> result;
     for (const std::string& item : items(text)) {

@@ -41,6 +41,9 @@ private:
 // A whole decimal number, e.g. "2.5" or "1e3".
 double number(const std::string& text, const std::string& option);
 
+// A whole number of at least 1 (and at most 999999), e.g. "4".
+std::size_t count(const std::string& text, const std::string& option);
+
 // Numbers separated by commas, at least one: "3.1,3.2".
 std::vector<double> numbers(const std::string& text, const std::string& option);
 

@@ -1,0 +1,101 @@
+// Engines of a host's own: several files analysed at once on separate
+// threads give what the default engine gives on each file alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recording_host.h"
+#include "synth/recording_synth.h"
+#include "test_support/scratch_folder.h"
+
+namespace kestova {
+namespace {
+
+struct EngineDeleter {
+    void operator()(KestovaEngine* engine) const { KestovaDestroyEngine(engine); }
+};
+using EnginePtr = std::unique_ptr<KestovaEngine, EngineDeleter>;
+
+// Lengths of every kind: 5000, 3050 and 1500 frames (inverted in their
+// spectrum) and 5003, a prime (inverted as a convolution).
+std::vector<std::string> writeRecordings(const std::filesystem::path& folder) {
+    std::vector<std::string> paths;
+    int index = 0;
+    for (const double lengthM : {100.0, 100.06, 61.0, 30.0}) {
+        sundrel::synth::RecordingPlan plan;
+        plan.lengthM = lengthM;
+        plan.startTime = "2026120100000" + std::to_string(index);
+        plan.left.corrugations = {{60, 0.05 + 0.01 * index}, {700, 0.1}};
+        plan.left.spikes = 3;
+        plan.right = plan.left;
+        const auto pair = sundrel::synth::writeRecordingPair(plan, folder.string());
+        paths.push_back(pair.leftPath);
+        paths.push_back(pair.rightPath);
+        ++index;
+    }
+    return paths;
+}
+
+void expectSameMessages(const testing::RecordingHost& got, const testing::RecordingHost& expected,
+                        const std::string& file) {
+    ASSERT_EQ(got.codes(), expected.codes()) << file;
+    for (std::size_t m = 0; m < got.messages.size(); ++m) {
+        EXPECT_EQ(got.messages[m].data, expected.messages[m].data) << file << " message " << m;
+        EXPECT_EQ(got.messages[m].axis, expected.messages[m].axis) << file << " message " << m;
+        EXPECT_EQ(got.messages[m].sections.size(), expected.messages[m].sections.size()) << file;
+    }
+}
+
+TEST(Engines, AnalyseAtOnceAsTheDefaultEngineDoesAlone) {
+    const sundrel::testing::ScratchFolder scratch;
+    const std::vector<std::string> files = writeRecordings(scratch.path());
+
+    std::vector<std::unique_ptr<testing::RecordingHost>> alone;
+    for (const std::string& file : files) {
+        alone.push_back(std::make_unique<testing::RecordingHost>());
+        ASSERT_EQ(Analyse(file.c_str(), 0.1, 0.1, 0.1, 0.1), KESTOVA_OK) << file;
+    }
+
+    // Two threads, each with its engine, over alternate files: each engine
+    // meets lengths it kept and lengths it did not.
+    std::vector<std::unique_ptr<testing::RecordingHost>> together(files.size());
+    std::vector<int> results(files.size(), -1);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            const EnginePtr engine(KestovaCreateEngine());
+            for (std::size_t i = t; i < files.size(); i += 2) {
+                together[i] = std::make_unique<testing::RecordingHost>(false);
+                results[i] = KestovaAnalyseWith(engine.get(), together[i]->window(),
+                                                files[i].c_str(), 0.1, 0.1, 0.1, 0.1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ASSERT_EQ(results[i], KESTOVA_OK) << files[i];
+        expectSameMessages(*together[i], *alone[i], files[i]);
+    }
+}
+
+TEST(Engines, RefuseWhatAnalyseRefusesAndANullEngine) {
+    const EnginePtr engine(KestovaCreateEngine());
+    ASSERT_NE(engine, nullptr);
+    testing::RecordingHost host(false);
+    EXPECT_EQ(KestovaAnalyseWith(engine.get(), host.window(), "/no/such/file.raw", 0.1, 0.1, 0.1,
+                                 0.1),
+              KESTOVA_CANNOT_OPEN);
+    EXPECT_EQ(KestovaAnalyseWith(engine.get(), host.window(), "x.raw", 2.0, 0.1, 0.1, 0.1),
+              KESTOVA_BAD_LIMIT);
+    EXPECT_EQ(KestovaAnalyseWith(nullptr, host.window(), "x.raw", 0.1, 0.1, 0.1, 0.1),
+              KESTOVA_CANNOT_OPEN);
+    EXPECT_TRUE(host.messages.empty());
+    KestovaDestroyEngine(nullptr);
+}
+
+}  // namespace
+}  // namespace kestova
