@@ -89,6 +89,15 @@ DetailTable PairResult::detailTable() const {
     return table;
 }
 
+void PairAnalysis::EngineDeleter::operator()(KestovaEngine* engine) const {
+    KestovaDestroyEngine(engine);
+}
+
+PairAnalysis::PairAnalysis() : engine_(KestovaCreateEngine()) {}
+PairAnalysis::~PairAnalysis() = default;
+PairAnalysis::PairAnalysis(PairAnalysis&&) noexcept = default;
+PairAnalysis& PairAnalysis::operator=(PairAnalysis&&) noexcept = default;
+
 PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& thresholds,
                                  const Forward& forward) {
     PairResult pair;
@@ -103,15 +112,15 @@ PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& th
     Collector collector;
     collector.forward = &forward;
     KestovaHostWindow window{&Collector::deliver, &collector};
-    SetWnd(&window);
     for (const std::string& path : paths) {
         RailResult& rail = pair.rails.emplace_back();
         rail.path = path;
         collector.rail = &rail;
-        rail.result =
-            Analyse(path.c_str(), thresholds[0], thresholds[1], thresholds[2], thresholds[3]);
+        rail.result = engine_
+                          ? KestovaAnalyseWith(engine_.get(), &window, path.c_str(), thresholds[0],
+                                               thresholds[1], thresholds[2], thresholds[3])
+                          : KESTOVA_OUT_OF_MEMORY;
     }
-    SetWnd(nullptr);  // the window goes with this call
     return pair;
 }
 

@@ -109,8 +109,11 @@ class RunLibraryCli(unittest.TestCase):
         self.assertEqual(len(lines), 4, stored.stdout)  # a line per pair and a total
         self.assertTrue(lines[0].startswith("[1/3] "), lines[0])
         self.assertIn("3 pairs stored", lines[-1])
-        # Stored again: the same three runs, updated.
-        run(TOOLS["report"], "--store", "--library", self.library, self.season)
+        # Stored again, two pairs at a time: the same three runs, updated, and
+        # the same lines in the same order.
+        again = run(TOOLS["report"], "--store", "--jobs", "2", "--library", self.library,
+                    self.season)
+        self.assertEqual(again.stdout, stored.stdout)
         history = json.loads(run(TOOLS["history"], "--library", self.library, "--line", "京沪线",
                                  "--from", "1000", "--to", "1250", "--json").stdout)
         self.assertEqual([r["start_time"] for r in history["runs"]],

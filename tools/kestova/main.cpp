@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
-#include "file_jobs.h"
 #include "message_printer.h"
 #include "options/argument_cursor.h"
 
@@ -158,14 +158,14 @@ int main(int argc, char** argv) {
                 sizes.back() = 0;
             }
         }
-        kestova::cli::runInOrder(
+        sundrel::jobs::runInOrder<std::string>(
             files.size(), jobs,
             [&](std::size_t i) { return sizes[i] != 0 && sizes[i] == sizes[i - 1]; },
             [&](std::size_t worker, std::size_t i) {
                 return analyseToText(engines[worker].get(), files[i], limits, json, arrays,
                                      results[i]);
             },
-            [&](std::size_t i, const std::string& output) {
+            [&](std::size_t i, std::string& output) {
                 std::fwrite(output.data(), 1, output.size(), stdout);
                 std::fflush(stdout);
                 if (exitStatus == 0 && results[i] != 0) {

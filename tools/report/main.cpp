@@ -19,6 +19,7 @@
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "core/settings_file.h"
+#include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
 #include "options/argument_cursor.h"
 #include "runs/run_library.h"
@@ -32,7 +33,8 @@ using namespace sundrel;
 constexpr const char* kUsage =
     "usage: sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]\n"
     "                      [--csv DIR] [--json] [--compare OTHER.raw] FILE.raw\n"
-    "       sundrel-report --store [--library URL] [--limits ...] [--config FILE] PATH...\n"
+    "       sundrel-report --store [--library URL] [--jobs N] [--limits ...] [--config FILE]\n"
+    "                      PATH...\n"
     "  Analyses FILE.raw and the other rail's file of the same run, judges both\n"
     "  for acceptance and computes their roughness spectra, and writes the\n"
     "  report (default Report/<start time>.xlsx) from the template\n"
@@ -48,6 +50,7 @@ constexpr const char* kUsage =
     "             \"comparison\" with --json, a sheet of the workbook\n"
     "  --store    adds the pairs of the recordings and folders given to the run\n"
     "             library, printing a line per pair\n"
+    "  --jobs     with --store: pairs analysed at once, on as many threads (1)\n"
     "  --library  the run library: a SQLite file, sqlite:///FILE or\n"
     "             postgresql://user:password@host:port/database (else SUNDREL_LIBRARY,\n"
     "             else the config's, else ./runs.sqlite)\n"
@@ -68,6 +71,7 @@ struct Options {
     std::string library;
     bool json = false;
     bool store = false;
+    std::size_t jobs = 1;
 };
 
 // The acceptance settings of a config.ini, or the defaults without one.
@@ -94,9 +98,10 @@ struct Judged {
     analysis::PairAssessment assessment;
 };
 
-std::optional<Judged> judge(const std::string& input, const analysis::Thresholds& limits,
+std::optional<Judged> judge(analysis::PairAnalysis& analysis, const std::string& input,
+                            const analysis::Thresholds& limits,
                             const analysis::AcceptanceSettings& acceptance) {
-    Judged judged{analysis::PairAnalysis().analyse(input, limits), {}};
+    Judged judged{analysis.analyse(input, limits), {}};
     const analysis::PairResult& pair = judged.pair;
     if (pair.rails[0].result != KESTOVA_OK) {
         std::fprintf(stderr, "sundrel-report: %s could not be analysed (%d)\n", input.c_str(),
@@ -165,21 +170,29 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
         return 1;
     }
     const std::vector<std::string> pairs = pairsOf(options.inputs);
+    // The pairs are analysed and judged on the workers, each with an engine
+    // of its own; the library is written on this thread, in order.
+    std::vector<analysis::PairAnalysis> analyses(std::min(options.jobs, pairs.size()));
     int failures = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto judged = judge(pairs[i], limits, acceptance);
-        std::int64_t id = 0;
-        if (judged) {
-            id = library->store(runs::storedRunOf(judged->pair, judged->assessment), error);
-        }
-        if (id == 0) {
-            ++failures;
-        }
-        std::printf("[%zu/%zu] %s: %s\n", i + 1, pairs.size(), pairs[i].c_str(),
-                    id != 0 ? ("run " + std::to_string(id)).c_str()
-                            : (judged ? error.c_str() : "not analysed"));
-        std::fflush(stdout);
-    }
+    jobs::runInOrder<std::optional<runs::StoredRun>>(
+        pairs.size(), options.jobs, [](std::size_t) { return false; },
+        [&](std::size_t worker, std::size_t i) -> std::optional<runs::StoredRun> {
+            const auto judged = judge(analyses[worker], pairs[i], limits, acceptance);
+            if (!judged) {
+                return std::nullopt;
+            }
+            return runs::storedRunOf(judged->pair, judged->assessment);
+        },
+        [&](std::size_t i, std::optional<runs::StoredRun>& run) {
+            const std::int64_t id = run ? library->store(*run, error) : 0;
+            if (id == 0) {
+                ++failures;
+            }
+            std::printf("[%zu/%zu] %s: %s\n", i + 1, pairs.size(), pairs[i].c_str(),
+                        id != 0 ? ("run " + std::to_string(id)).c_str()
+                                : (run ? error.c_str() : "not analysed"));
+            std::fflush(stdout);
+        });
     std::printf("%zu pairs stored in %s\n", pairs.size() - static_cast<std::size_t>(failures),
                 location->describe().c_str());
     return failures == 0 ? 0 : 1;
@@ -209,6 +222,8 @@ int main(int argc, char** argv) {
                 options.json = true;
             } else if (arg == "--compare") {
                 options.compareWith = args.value(arg);
+            } else if (arg == "--jobs") {
+                options.jobs = options::count(args.value(arg), arg);
             } else if (arg == "--store") {
                 options.store = true;
             } else if (arg == "--library") {
@@ -228,6 +243,9 @@ int main(int argc, char** argv) {
     if (!options.store && options.inputs.size() > 1) {
         return usageError("one recording at a time");
     }
+    if (!options.store && options.jobs != 1) {
+        return usageError("--jobs goes with --store");
+    }
     const analysis::AcceptanceSettings acceptance = acceptanceFrom(options.config);
     if (const auto problem = analysis::acceptanceSettingsProblem(acceptance)) {
         std::fprintf(stderr, "sundrel-report: %s: %s\n", options.config.c_str(), problem->c_str());
@@ -246,7 +264,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string& input = options.inputs.front();
-    const auto judged = judge(input, t, acceptance);
+    analysis::PairAnalysis analysis;
+    const auto judged = judge(analysis, input, t, acceptance);
     if (!judged) {
         return 1;
     }
@@ -254,7 +273,7 @@ int main(int argc, char** argv) {
     const analysis::PairAssessment& assessment = judged->assessment;
     std::optional<runs::RunComparison> comparison;
     if (!options.compareWith.empty()) {
-        const auto other = judge(options.compareWith, t, acceptance);
+        const auto other = judge(analysis, options.compareWith, t, acceptance);
         if (!other) {
             return 1;
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,17 +47,29 @@ struct PairResult {
     DetailTable detailTable() const;
 };
 
-// Runs the engine over a recording pair and collects what it sends. The
-// engine is driven through its three exported functions on the calling
-// thread; calls must not overlap with other users of the engine.
+// Runs the engine over a recording pair and collects what it sends. Each
+// object has an engine of its own, which keeps what it prepared for one
+// record length from call to call (keep the object for pair after pair);
+// separate objects analyse at once on separate threads.
 class PairAnalysis {
 public:
+    PairAnalysis();
+    ~PairAnalysis();
+    PairAnalysis(PairAnalysis&&) noexcept;
+    PairAnalysis& operator=(PairAnalysis&&) noexcept;
+
     // Each engine message after it was collected, in the order the engine
     // sent it (the windows forward it to their views). Valid during the call.
     using Forward = std::function<void(const PanelMessage& message, std::intptr_t lparam)>;
 
     PairResult analyse(const std::string& chosen, const Thresholds& thresholds,
                        const Forward& forward = {});
+
+private:
+    struct EngineDeleter {
+        void operator()(KestovaEngine* engine) const;
+    };
+    std::unique_ptr<KestovaEngine, EngineDeleter> engine_;
 };
 
 }  // namespace sundrel::analysis

@@ -175,10 +175,10 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     }
     // Every engine message reaches the views through this panel's handler,
     // in the engine's order, while the pair's results are collected.
-    lastPair_ = PairAnalysis().analyse(chosen, check.values,
-                                       [this](const PanelMessage& message, std::intptr_t lparam) {
-                                           handlePanelMessage(message, lparam);
-                                       });
+    lastPair_ = analysis_.analyse(chosen, check.values,
+                                  [this](const PanelMessage& message, std::intptr_t lparam) {
+                                      handlePanelMessage(message, lparam);
+                                  });
     if (!lastPair_->files.other) {
         tellStatusBar(QString::fromStdString(otherRailMissingText(lastPair_->files)));
     }

@@ -91,6 +91,9 @@ private:
     QTreeWidgetItem* infoGroup_ = nullptr;
     QTreeWidgetItem* waveformGroup_ = nullptr;
     AnalysisInfoBlock lastInfo_{};
+    // Kept for pair after pair: its engine keeps what it prepared for the
+    // last length.
+    PairAnalysis analysis_;
     std::optional<PairResult> lastPair_;
     std::function<QString()> chooseFile_;
     std::function<void(const QString&)> openReport_;

@@ -1,23 +1,34 @@
-#include "file_jobs.h"
+#pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-namespace kestova::cli {
+namespace sundrel::jobs {
 
+// Runs work(worker, i) for i = 0 .. count - 1 on `jobs` threads, each index
+// once, and hands each result to emit(i, result) on the calling thread in
+// index order, as soon as it and every one before it are done: what the
+// tool prints reads as a run on one thread would, while the work runs at
+// once. Consecutive indices for which sameBatch(i) holds go to the worker
+// of index i - 1 (files of one length to the engine that prepared for it).
+// `jobs` of 1 runs everything on the calling thread.
+template <typename Result>
 void runInOrder(std::size_t count, std::size_t jobs,
                 const std::function<bool(std::size_t index)>& sameBatch,
-                const std::function<std::string(std::size_t worker, std::size_t index)>& work,
-                const std::function<void(std::size_t index, const std::string& output)>& emit) {
+                const std::function<Result(std::size_t worker, std::size_t index)>& work,
+                const std::function<void(std::size_t index, Result& result)>& emit) {
     jobs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
     if (jobs == 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            emit(i, work(0, i));
+            Result result = work(0, i);
+            emit(i, result);
         }
         return;
     }
@@ -29,33 +40,33 @@ void runInOrder(std::size_t count, std::size_t jobs,
     }
     batchStarts.push_back(count);
     const std::size_t batches = batchStarts.size() - 1;
+
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable doneOne;
-    std::vector<std::optional<std::string>> outputs(count);
+    std::vector<std::optional<Result>> results(count);
     std::vector<std::jthread> workers;
     for (std::size_t w = 0; w < jobs; ++w) {
         workers.emplace_back([&, w] {
             for (std::size_t b = next++; b < batches; b = next++) {
                 for (std::size_t i = batchStarts[b]; i < batchStarts[b + 1]; ++i) {
-                    std::string output = work(w, i);
+                    Result result = work(w, i);
                     const std::lock_guard lock(mutex);
-                    outputs[i] = std::move(output);
+                    results[i].emplace(std::move(result));
                     doneOne.notify_one();
                 }
             }
         });
     }
     for (std::size_t i = 0; i < count; ++i) {
-        std::string output;
+        std::optional<Result> result;
         {
             std::unique_lock lock(mutex);
-            doneOne.wait(lock, [&] { return outputs[i].has_value(); });
-            output = std::move(*outputs[i]);
-            outputs[i].reset();
+            doneOne.wait(lock, [&] { return results[i].has_value(); });
+            result.swap(results[i]);
         }
-        emit(i, output);
+        emit(i, *result);
     }
 }
 
-}  // namespace kestova::cli
+}  // namespace sundrel::jobs
