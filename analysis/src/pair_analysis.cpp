@@ -1,6 +1,9 @@
 #include "analysis/pair_analysis.h"
 
 #include <cstring>
+#include <future>
+
+#include "analysis/file_digest.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -112,6 +115,12 @@ PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& th
     Collector collector;
     collector.forward = &forward;
     KestovaHostWindow window{&Collector::deliver, &collector};
+    // The files' digests (what the run library knows them by) are read on
+    // another core while the engine reads the same bytes from the cache.
+    std::vector<std::future<std::string>> digests;
+    for (const std::string& path : paths) {
+        digests.push_back(std::async(std::launch::async, fileSha256, path));
+    }
     for (const std::string& path : paths) {
         RailResult& rail = pair.rails.emplace_back();
         rail.path = path;
@@ -120,6 +129,9 @@ PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& th
                           ? KestovaAnalyseWith(engine_.get(), &window, path.c_str(), thresholds[0],
                                                thresholds[1], thresholds[2], thresholds[3])
                           : KESTOVA_OUT_OF_MEMORY;
+    }
+    for (std::size_t i = 0; i < digests.size(); ++i) {
+        pair.rails[i].sha256 = digests[i].get();
     }
     return pair;
 }

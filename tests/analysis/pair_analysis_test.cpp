@@ -2,8 +2,11 @@
 // analysis collects is what the engine sent, in the engine's order.
 #include "analysis/pair_analysis.h"
 
+#include "analysis/file_digest.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -86,7 +89,10 @@ TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
         EXPECT_EQ(std::vector<double>(rail.exceedRatios.begin(), rail.exceedRatios.end()),
                   received[first + 6].values);
         EXPECT_EQ(rail.sections.size(), 3u);  // 250 m: two whole sections and the rest
+        EXPECT_EQ(rail.sha256, fileSha256(rail.path));
     }
+    EXPECT_EQ(result.rails[0].sha256.size(), 64u);
+    EXPECT_NE(result.rails[0].sha256, result.rails[1].sha256);
     EXPECT_EQ(result.rail(RailSide::Left), &result.rails[1]);
     const AnalysisInfoBlock info = result.lastInfo();
     EXPECT_EQ(platform::gbkToUtf8(platform::readGbkField(info.lineName, sizeof info.lineName)),
@@ -109,9 +115,23 @@ TEST_F(PairAnalysisTest, ALoneOrRefusedFileIsAnalysedOnceAndSaysSo) {
     EXPECT_EQ(refused.rails[0].result, KESTOVA_CANNOT_OPEN);
     EXPECT_FALSE(refused.rails[0].hasInfo);
     EXPECT_TRUE(refused.rails[0].profile.empty());
+    EXPECT_TRUE(refused.rails[0].sha256.empty());
     AnalysisInfoBlock zero{};
     const AnalysisInfoBlock info = refused.lastInfo();
     EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+}
+
+TEST(FileSha256, KnownDigestAndUnreadableFiles) {
+    const testing::ScratchFolder scratch;
+    const std::string abc = (scratch.path() / "abc.raw").string();
+    {
+        std::FILE* file = std::fopen(abc.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("abc", file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(fileSha256(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(fileSha256((scratch.path() / "none.raw").string()), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace sundrel::analysis {
 // into the engine's memory.
 struct RailResult {
     std::string path;
+    std::string sha256;  // of the file's bytes, hex, found while the engine ran; empty: unreadable
     int result = KESTOVA_OK;                               // what Analyse returned
     recording::RailSide side = recording::RailSide::None;  // of the arrays; None before code 12
     bool hasInfo = false;                                  // code 13 came

@@ -1,5 +1,7 @@
 #include "runs/stored_run.h"
 
+#include "analysis/file_digest.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -26,18 +28,6 @@ const StoredRail* StoredRun::rail(recording::RailSide side) const {
         }
     }
     return nullptr;
-}
-
-std::string fileSha256(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        return {};
-    }
-    return hash.result().toHex().toStdString();
 }
 
 std::string runIdentity(const StoredRun& run) {
@@ -83,7 +73,7 @@ StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAsse
         StoredRail rail;
         rail.side = side;
         rail.path = result->path;
-        rail.sha256 = fileSha256(result->path);
+        rail.sha256 = result->sha256.empty() ? analysis::fileSha256(result->path) : result->sha256;
         const std::size_t n = result->distances.size();
         if (n > 0) {
             rail.firstM = result->distances.front();

@@ -63,13 +63,10 @@ struct StoredRun {
     const StoredRail* rail(recording::RailSide side) const;
 };
 
-// What the library keeps of an analysed pair. `fileHash` gives the SHA-256
-// of a file (hex); empty when it cannot be read.
+// What the library keeps of an analysed pair; each rail's file is known by
+// the SHA-256 its analysis found (else computed here).
 StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
                       const std::string& analysedAt = {});
-
-// SHA-256 of a file's bytes, lower-case hex; empty when it cannot be read.
-std::string fileSha256(const std::string& path);
 
 // The fingerprint of the files and settings of a run: equal for the same
 // files analysed with the same limits and acceptance settings.
