@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     sundrel::core::PanelMessenger messenger(registry);
     auto frame =
         std::make_unique<sundrel::app::CMainFrame>(messenger, (folder / "config.ini").string());
+    // The run library (kept in the storage folder) goes with the bench's files.
+    const std::string storage = (folder / "runs").string();
+    std::snprintf(frame->settings().chFilePath, sizeof frame->settings().chFilePath, "%s",
+                  storage.c_str());
     frame->show();
     for (int id : {sundrel::core::ID_THRESHOLD_30_100, sundrel::core::ID_THRESHOLD_100_300,
                    sundrel::core::ID_THRESHOLD_300_1000, sundrel::core::ID_THRESHOLD_1000_3000}) {
