@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "analysis/ui/analyse_ctrl_dlg.h"
 #include "app/ui/main_frame.h"
@@ -17,6 +20,26 @@
 #include "core/ribbon_ids.h"
 #include "core/user_messages.h"
 #include "synth/recording_synth.h"
+
+namespace {
+
+// Resident memory now and at its peak, in MB (Linux).
+std::pair<double, double> residentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double now = 0;
+    double peak = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            now = std::stod(line.substr(6)) / 1024;
+        } else if (line.rfind("VmHWM:", 0) == 0) {
+            peak = std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return {now, peak};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,6 +72,8 @@ int main(int argc, char** argv) {
                    sundrel::core::ID_THRESHOLD_300_1000, sundrel::core::ID_THRESHOLD_1000_3000}) {
         frame->ribbon()->setText(id, "0.1");
     }
+    QApplication::processEvents();
+    const auto [started, startPeak] = residentMb();
     auto* panel = dynamic_cast<sundrel::analysis::CAnalyseCtrlDlg*>(
         registry.lookup(sundrel::core::PanelSlot::AnalysisControl));
     double best = 1e300;
@@ -59,8 +84,13 @@ int main(int argc, char** argv) {
         best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
         QApplication::processEvents();
     }
+    const auto [shown, peak] = residentMb();
     std::printf("open to last view filled, two 10 km recordings (%zu frames each): %.0f ms\n",
                 pair.frames, best);
+    std::printf(
+        "resident memory: %.0f MB started (peak %.0f MB while writing the recordings), "
+        "%.0f MB with the pair shown, peak %.0f MB\n",
+        started, startPeak, shown, peak);
     frame.reset();
     fs::remove_all(folder);
     return 0;

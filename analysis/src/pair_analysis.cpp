@@ -11,8 +11,10 @@ namespace {
 // The engine's host while one file is analysed: copies each payload into
 // the rail's result, then forwards the message.
 struct Collector {
+    std::shared_ptr<PairResult> pair;
+    std::size_t railIndex = 0;
     RailResult* rail = nullptr;
-    const PairAnalysis::Forward* forward = nullptr;
+    const PairAnalysis::SharedForward* forward = nullptr;
 
     static std::intptr_t deliver(KestovaHostWindow* window, std::uint32_t message,
                                  std::uintptr_t wparam, std::intptr_t lparam) {
@@ -21,7 +23,7 @@ struct Collector {
             const auto& record = *reinterpret_cast<const PanelMessage*>(wparam);
             self->collect(record, lparam);
             if (*self->forward) {
-                (*self->forward)(record, lparam);
+                (*self->forward)(record, lparam, self->pair, self->railIndex);
             }
         }
         return 0;
@@ -103,16 +105,32 @@ PairAnalysis& PairAnalysis::operator=(PairAnalysis&&) noexcept = default;
 
 PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& thresholds,
                                  const Forward& forward) {
-    PairResult pair;
-    pair.thresholds = thresholds;
-    pair.files = railFiles(chosen);
-    std::vector<std::string> paths = {chosen};
-    if (pair.files.other) {
-        // Analysing the chosen file again would draw its rail twice.
-        paths.push_back(*pair.files.other);
+    SharedForward shared;
+    if (forward) {
+        shared = [&forward](const PanelMessage& message, std::intptr_t lparam,
+                            const std::shared_ptr<const PairResult>&,
+                            std::size_t) { forward(message, lparam); };
     }
-    pair.rails.reserve(paths.size());
+    // Nobody else holds the result: its arrays move out.
+    return std::move(
+        *std::const_pointer_cast<PairResult>(analyseShared(chosen, thresholds, shared)));
+}
+
+std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string& chosen,
+                                                              const Thresholds& thresholds,
+                                                              const SharedForward& forward) {
+    auto pair = std::make_shared<PairResult>();
+    pair->thresholds = thresholds;
+    pair->files = railFiles(chosen);
+    std::vector<std::string> paths = {chosen};
+    if (pair->files.other) {
+        // Analysing the chosen file again would draw its rail twice.
+        paths.push_back(*pair->files.other);
+    }
+    // Reserved whole: a rail's arrays stay where they are once collected.
+    pair->rails.reserve(paths.size());
     Collector collector;
+    collector.pair = pair;
     collector.forward = &forward;
     KestovaHostWindow window{&Collector::deliver, &collector};
     // The files' digests (what the run library knows them by) are read on
@@ -122,7 +140,8 @@ PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& th
         digests.push_back(std::async(std::launch::async, fileSha256, path));
     }
     for (const std::string& path : paths) {
-        RailResult& rail = pair.rails.emplace_back();
+        collector.railIndex = pair->rails.size();
+        RailResult& rail = pair->rails.emplace_back();
         rail.path = path;
         collector.rail = &rail;
         rail.result = engine_
@@ -131,9 +150,28 @@ PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& th
                           : KESTOVA_OUT_OF_MEMORY;
     }
     for (std::size_t i = 0; i < digests.size(); ++i) {
-        pair.rails[i].sha256 = digests[i].get();
+        pair->rails[i].sha256 = digests[i].get();
     }
     return pair;
+}
+
+SharedWaveform PairAnalysis::waveformOf(const std::shared_ptr<const PairResult>& pair,
+                                        std::size_t rail, std::uintptr_t code) {
+    if (!pair || rail >= pair->rails.size()) {
+        return {};
+    }
+    const RailResult& result = pair->rails[rail];
+    const std::vector<double>* values = nullptr;
+    if (code == KESTOVA_CODE_PROFILE) {
+        values = &result.profile;
+    } else if (code >= KESTOVA_CODE_BAND_30_100 && code <= KESTOVA_CODE_BAND_1000_3000) {
+        values = &result.bands[code - KESTOVA_CODE_BAND_30_100];
+    } else {
+        return {};
+    }
+    // Shares that own the whole result and point at one of its arrays.
+    return {std::shared_ptr<const std::vector<double>>(pair, values),
+            std::shared_ptr<const std::vector<double>>(pair, &result.distances)};
 }
 
 }  // namespace sundrel::analysis

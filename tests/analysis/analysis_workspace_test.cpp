@@ -117,7 +117,8 @@ TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
 // The counterpart is looked for beside the chosen file, whatever the folders
 // are called; the scratch folder itself has "_" and "." in its name.
 // The panel keeps the pair's results as data: what the views drew and the
-// table shows is exactly what it collected.
+// table shows is exactly what it collected, and the views draw the very
+// arrays the result holds, not copies.
 TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
     ASSERT_TRUE(panel_->lastPair());
@@ -139,10 +140,12 @@ TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
             ASSERT_NE(rail, nullptr);
             const auto& values =
                 v.band < 0 ? rail->profile : rail->bands[static_cast<std::size_t>(v.band)];
-            const auto points =
-                (side == recording::RailSide::Left ? view->leftCurve() : view->rightCurve())
-                    ->points();
+            const widgets::CChartLineSerie* curve =
+                side == recording::RailSide::Left ? view->leftCurve() : view->rightCurve();
+            EXPECT_TRUE(curve->sharesPoints()) << v.band;
+            const auto points = curve->points();
             ASSERT_EQ(points.size(), values.size()) << v.band;
+            EXPECT_EQ(points.yAddress(0), values.data()) << v.band;
             for (std::size_t i = 0; i < points.size(); i += 997) {
                 EXPECT_EQ(points[i].X, rail->distances[i]);
                 EXPECT_EQ(points[i].Y, values[i]);

@@ -66,7 +66,7 @@ TEST_F(CalibrationListenerTest, AMoveOverAPointSendsCode9WithTheTruncatedXAndThe
     EXPECT_EQ(got.message.code, 9u);
     EXPECT_EQ(static_cast<std::int32_t>(got.message.data), 1536);
     EXPECT_EQ(got.message.count, 1u);
-    EXPECT_EQ(got.lparam, reinterpret_cast<std::intptr_t>(&markers->points()[1].Y));
+    EXPECT_EQ(got.lparam, reinterpret_cast<std::intptr_t>(markers->points().yAddress(1)));
     EXPECT_EQ(got.y, 2.5);
 }
 
@@ -130,7 +130,8 @@ TEST_F(CalibrationListenerTest, HoveringAPointOfTheCalibrationChartReachesTheVie
     ASSERT_EQ(view.received.size(), 1u);  // the first series (measured) took it
     EXPECT_EQ(static_cast<std::int32_t>(view.received[0].message.data), 1536);
     EXPECT_EQ(view.received[0].y, 2.5);
-    EXPECT_EQ(view.received[0].lparam, reinterpret_cast<std::intptr_t>(&measured->points()[0].Y));
+    EXPECT_EQ(view.received[0].lparam,
+              reinterpret_cast<std::intptr_t>(measured->points().yAddress(0)));
 
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(over), QPointF(chart.mapToGlobal(over)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

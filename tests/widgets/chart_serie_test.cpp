@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -150,6 +152,52 @@ TEST_F(SerieTest, ScrollingBatchesMoveFewerPointsThanTheyRemove) {
     for (std::size_t i = 1; i < points.size(); ++i) {
         ASSERT_EQ(points[i].X, points[i - 1].X + 1.0);  // contiguous and in order
     }
+}
+
+// Shared columns are shown as they are, without a copy, and read, range and
+// draw as copied points do; the first change copies them and leaves the
+// columns alone.
+TEST_F(SerieTest, SharedColumnsReadAsCopiedPointsAndAreCopiedOnChange) {
+    auto x = std::make_shared<std::vector<double>>(5000);
+    auto y = std::make_shared<std::vector<double>>(5000);
+    for (std::size_t i = 0; i < x->size(); ++i) {
+        (*x)[i] = 100.0 - 0.02 * static_cast<double>(i);  // a backward run: X falls
+        (*y)[i] = std::sin(0.01 * static_cast<double>(i));
+    }
+    CChartLineSerie* copied = chart.createLineSerie();
+    for (CChartXYSerie* serie :
+         {static_cast<CChartXYSerie*>(curve), static_cast<CChartXYSerie*>(copied)}) {
+        serie->setPointOrdering(ChartPointOrdering::None);
+    }
+    curve->sharePoints(x, y);
+    copied->addPoints(x->data(), y->data(), x->size());
+    EXPECT_TRUE(curve->sharesPoints());
+    EXPECT_EQ(x.use_count(), 2);
+    EXPECT_EQ(curve->pointCount(), 5000u);
+    EXPECT_EQ(xsOf(*curve), xsOf(*copied));
+    EXPECT_EQ(curve->point(4999).Y, (*y)[4999]);
+    EXPECT_EQ(curve->nearestByX(50.005), copied->nearestByX(50.005));
+    EXPECT_EQ(curve->extent(false)->maximum, copied->extent(false)->maximum);
+    const ChartYRange shared = curve->envelopeIndex().range(curve->points(), 10, 4000);
+    const ChartYRange own = copied->envelopeIndex().range(copied->points(), 10, 4000);
+    EXPECT_EQ(shared.low, own.low);
+    EXPECT_EQ(shared.high, own.high);
+    EXPECT_TRUE(curve->envelopeIndex().isMonotonic());
+
+    curve->addPoint(-1.0, 7.0);
+    EXPECT_FALSE(curve->sharesPoints());
+    EXPECT_EQ(x.use_count(), 1);
+    EXPECT_EQ(curve->pointCount(), 5001u);
+    EXPECT_EQ(x->size(), 5000u);
+
+    // Sorted by X, a falling run is copied and sorted; a rising one stays shared.
+    curve->setPointOrdering(ChartPointOrdering::ByX);
+    curve->sharePoints(x, y);
+    EXPECT_FALSE(curve->sharesPoints());
+    EXPECT_EQ(curve->point(0).X, x->back());
+    std::reverse(x->begin(), x->end());
+    curve->sharePoints(x, y);
+    EXPECT_TRUE(curve->sharesPoints());
 }
 
 TEST(SerieExtent, IgnoresNonFiniteValuesAndBarsIncludeAFixedBaseLine) {

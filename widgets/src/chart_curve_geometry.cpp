@@ -7,14 +7,14 @@ namespace sundrel::widgets {
 namespace {
 
 // +1 when the screen X grows along the points, −1 when it falls.
-double screenDirection(std::span<const SChartXYPoint> points, const ChartLinearMap& mapX) {
+double screenDirection(ChartPoints points, const ChartLinearMap& mapX) {
     return mapX(points.back().X) >= mapX(points.front().X) ? 1.0 : -1.0;
 }
 
 }  // namespace
 
-ChartIndexRun visibleRun(std::span<const SChartXYPoint> points, const ChartLinearMap& mapX,
-                         double left, double right) {
+ChartIndexRun visibleRun(ChartPoints points, const ChartLinearMap& mapX, double left,
+                         double right) {
     if (points.empty()) {
         return {0, 0};
     }
@@ -33,9 +33,9 @@ ChartIndexRun visibleRun(std::span<const SChartXYPoint> points, const ChartLinea
     return {firstIndex > 0 ? firstIndex - 1 : 0, std::min(endIndex + 1, points.size())};
 }
 
-void appendColumnEnvelope(std::span<const SChartXYPoint> points, const ChartEnvelopeIndex& index,
-                          ChartIndexRun run, const ChartLinearMap& mapX, const ChartLinearMap& mapY,
-                          QPointF offset, std::vector<QPointF>& out) {
+void appendColumnEnvelope(ChartPoints points, const ChartEnvelopeIndex& index, ChartIndexRun run,
+                          const ChartLinearMap& mapX, const ChartLinearMap& mapY, QPointF offset,
+                          std::vector<QPointF>& out) {
     if (run.first >= run.end) {
         return;
     }

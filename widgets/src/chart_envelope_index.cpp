@@ -41,7 +41,7 @@ void ChartEnvelopeIndex::clear() {
     valid_ = true;
 }
 
-void ChartEnvelopeIndex::rebuild(std::span<const SChartXYPoint> points) {
+void ChartEnvelopeIndex::rebuild(ChartPoints points) {
     clear();
     append(points, points.size());
 }
@@ -55,7 +55,7 @@ void ChartEnvelopeIndex::noteAppended(const SChartXYPoint& previous, const SChar
     }
 }
 
-void ChartEnvelopeIndex::append(std::span<const SChartXYPoint> points, std::size_t count) {
+void ChartEnvelopeIndex::append(ChartPoints points, std::size_t count) {
     if (!valid_) {
         return;  // rebuilt from all points on the next use
     }
@@ -73,7 +73,7 @@ void ChartEnvelopeIndex::append(std::span<const SChartXYPoint> points, std::size
     extendLevels(points);
 }
 
-ChartYRange ChartEnvelopeIndex::summarise(std::span<const SChartXYPoint> points, std::size_t level,
+ChartYRange ChartEnvelopeIndex::summarise(ChartPoints points, std::size_t level,
                                           std::size_t block) const {
     ChartYRange range = emptyRange();
     const std::size_t first = block * kFanout;
@@ -92,7 +92,7 @@ ChartYRange ChartEnvelopeIndex::summarise(std::span<const SChartXYPoint> points,
     return range;
 }
 
-void ChartEnvelopeIndex::extendLevels(std::span<const SChartXYPoint> points) {
+void ChartEnvelopeIndex::extendLevels(ChartPoints points) {
     for (std::size_t level = 0;; ++level) {
         if (level == levels_.size()) {
             // A new level once the one below holds a full block of its own.
@@ -132,7 +132,7 @@ void ChartEnvelopeIndex::removeFront(std::size_t count, std::size_t nonFinite) {
     }
 }
 
-ChartYRange ChartEnvelopeIndex::range(std::span<const SChartXYPoint> points, std::size_t first,
+ChartYRange ChartEnvelopeIndex::range(ChartPoints points, std::size_t first,
                                       std::size_t end) const {
     assert(valid_ && first < end && end <= size() && points.size() == size());
     ChartYRange range = emptyRange();

@@ -5,6 +5,43 @@
 
 namespace sundrel::widgets {
 
+ChartPoints ChartPointBuffer::points() const {
+    if (shared()) {
+        return {sharedX_->data(), sharedY_->data(), 1, sharedCount_};
+    }
+    return std::span<const SChartXYPoint>(storage_.data() + start_, size());
+}
+
+std::span<SChartXYPoint> ChartPointBuffer::mutablePoints() {
+    own();
+    return {storage_.data() + start_, size()};
+}
+
+void ChartPointBuffer::own() {
+    if (!shared()) {
+        return;
+    }
+    const Column x = std::move(sharedX_);
+    const Column y = std::move(sharedY_);
+    const std::size_t count = sharedCount_;
+    sharedX_.reset();
+    sharedY_.reset();
+    sharedCount_ = 0;
+    storage_.clear();
+    start_ = 0;
+    append(x->data(), y->data(), count);
+}
+
+void ChartPointBuffer::share(Column x, Column y) {
+    clear();
+    if (x == nullptr || y == nullptr) {
+        return;
+    }
+    sharedCount_ = std::min(x->size(), y->size());
+    sharedX_ = std::move(x);
+    sharedY_ = std::move(y);
+}
+
 void ChartPointBuffer::reserveForAppend(std::size_t count) {
     if (storage_.size() + count <= storage_.capacity()) {
         return;
@@ -20,11 +57,13 @@ void ChartPointBuffer::reserveForAppend(std::size_t count) {
 }
 
 void ChartPointBuffer::append(const SChartXYPoint& point) {
+    own();
     reserveForAppend(1);
     storage_.push_back(point);
 }
 
 void ChartPointBuffer::append(const double* x, const double* y, std::size_t count) {
+    own();
     reserveForAppend(count);
     for (std::size_t i = 0; i < count; ++i) {
         storage_.push_back({x[i], y[i]});
@@ -32,11 +71,13 @@ void ChartPointBuffer::append(const double* x, const double* y, std::size_t coun
 }
 
 void ChartPointBuffer::insert(std::size_t index, const SChartXYPoint& point) {
+    own();
     reserveForAppend(1);
     storage_.insert(storage_.begin() + static_cast<std::ptrdiff_t>(start_ + index), point);
 }
 
 void ChartPointBuffer::removeFront(std::size_t count) {
+    own();
     start_ += std::min(count, size());
     if (start_ == storage_.size()) {
         clear();
@@ -49,6 +90,7 @@ void ChartPointBuffer::removeBack() {
     if (empty()) {
         return;
     }
+    own();
     storage_.pop_back();
     if (empty()) {
         clear();
@@ -58,6 +100,9 @@ void ChartPointBuffer::removeBack() {
 void ChartPointBuffer::clear() {
     storage_.clear();
     start_ = 0;
+    sharedX_.reset();
+    sharedY_.reset();
+    sharedCount_ = 0;
 }
 
 void ChartPointBuffer::compact() {

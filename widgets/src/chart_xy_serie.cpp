@@ -46,18 +46,24 @@ bool CChartXYSerie::sortFrom(std::size_t firstUnsorted) {
     const auto less = [this](const SChartXYPoint& a, const SChartXYPoint& b) {
         return keyLess(a, b);
     };
-    const auto live = points_.points();
+    // Looked at first without touching the points: shared points in order
+    // stay shared.
+    const ChartPoints view = points_.points();
+    const auto viewMiddle = view.begin() + static_cast<std::ptrdiff_t>(firstUnsorted);
+    const bool tailSorted = std::is_sorted(viewMiddle, view.end(), less);
+    if (tailSorted &&
+        (firstUnsorted == 0 || viewMiddle == view.end() || !less(*viewMiddle, *(viewMiddle - 1)))) {
+        return false;
+    }
+    const auto live = points_.mutablePoints();
     const auto middle = live.begin() + static_cast<std::ptrdiff_t>(firstUnsorted);
-    bool moved = false;
-    if (!std::is_sorted(middle, live.end(), less)) {
+    if (!tailSorted) {
         std::stable_sort(middle, live.end(), less);
-        moved = true;
     }
     if (firstUnsorted > 0 && middle != live.end() && less(*middle, *(middle - 1))) {
         std::inplace_merge(live.begin(), middle, live.end(), less);
-        moved = true;
     }
-    return moved;
+    return true;
 }
 
 void CChartXYSerie::setPointOrdering(ChartPointOrdering ordering) {
@@ -95,6 +101,17 @@ void CChartXYSerie::addPoints(const double* x, const double* y, std::size_t coun
         envelope_.invalidate();
     } else {
         envelope_.append(points_.points(), count);
+    }
+    redraw();
+}
+
+void CChartXYSerie::sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::Column y) {
+    points_.share(std::move(x), std::move(y));
+    envelope_.clear();
+    if (ordering_ != ChartPointOrdering::None && sortFrom(0)) {
+        envelope_.invalidate();  // out of order: copied and sorted
+    } else {
+        envelope_.append(points_.points(), points_.size());
     }
     redraw();
 }

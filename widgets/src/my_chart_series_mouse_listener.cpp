@@ -32,9 +32,11 @@ void CMyChartSeriesMouseListener::onMouseEvent(ChartMouseEvent event, QPoint /*p
         static_cast<std::size_t>(pointIndex) >= serie.pointCount()) {
         return;
     }
-    const SChartXYPoint& point = serie.points()[static_cast<std::size_t>(pointIndex)];
+    const ChartPoints points = serie.points();
+    const auto index = static_cast<std::size_t>(pointIndex);
     if (handler_) {
-        handler_(lowWordOfTruncated(point.X), &point.Y);
+        // The address of the series' own Y value, which lives as long as the point.
+        handler_(lowWordOfTruncated(points.x(index)), points.yAddress(index));
     }
 }
 

@@ -48,6 +48,14 @@ struct PairResult {
     DetailTable detailTable() const;
 };
 
+// One array of an analysed rail and its distances, shared with the pair's
+// result that holds them: a view draws them without a copy, and they live
+// as long as the pair's result or a view holds them.
+struct SharedWaveform {
+    std::shared_ptr<const std::vector<double>> values;     // mm
+    std::shared_ptr<const std::vector<double>> distances;  // m
+};
+
 // Runs the engine over a recording pair and collects what it sends. Each
 // object has an engine of its own, which keeps what it prepared for one
 // record length from call to call (keep the object for pair after pair);
@@ -65,6 +73,23 @@ public:
 
     PairResult analyse(const std::string& chosen, const Thresholds& thresholds,
                        const Forward& forward = {});
+
+    // Each engine message after it was collected, with the pair's result so
+    // far (its arrays stay where they are once collected) and the index of
+    // the rail the message is about.
+    using SharedForward =
+        std::function<void(const PanelMessage& message, std::intptr_t lparam,
+                           const std::shared_ptr<const PairResult>& pair, std::size_t rail)>;
+    // The same, the result shared: the caller can hand its arrays on.
+    std::shared_ptr<const PairResult> analyseShared(const std::string& chosen,
+                                                    const Thresholds& thresholds,
+                                                    const SharedForward& forward);
+
+    // The array that a message of the engine's (codes 12, 14-17) carried,
+    // as collected in `pair`'s rail, with the rail's distances; empty for
+    // other codes.
+    static SharedWaveform waveformOf(const std::shared_ptr<const PairResult>& pair,
+                                     std::size_t rail, std::uintptr_t code);
 
 private:
     struct EngineDeleter {

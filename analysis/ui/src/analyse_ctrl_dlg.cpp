@@ -28,6 +28,24 @@ namespace {
 using core::PanelCode;
 using core::PanelSlot;
 
+// The view that draws the engine's array of a code, if it is one.
+std::optional<PanelSlot> waveformSlotOf(PanelCode code) {
+    switch (code) {
+        case PanelCode::Profile:
+            return PanelSlot::RawWaveformView;
+        case PanelCode::Band30To100:
+            return PanelSlot::Band30To100View;
+        case PanelCode::Band100To300:
+            return PanelSlot::Band100To300View;
+        case PanelCode::Band300To1000:
+            return PanelSlot::Band300To1000View;
+        case PanelCode::Band1000To3000:
+            return PanelSlot::Band1000To3000View;
+        default:
+            return std::nullopt;
+    }
+}
+
 constexpr const char* kUnknown = "******";
 
 // The waveform views the grid's sub-groups govern, in grid order.
@@ -173,12 +191,24 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     if (QWidget* main = window()) {
         main->setWindowTitle(path);
     }
-    // Every engine message reaches the views through this panel's handler,
-    // in the engine's order, while the pair's results are collected.
-    lastPair_ = analysis_.analyse(chosen, check.values,
-                                  [this](const PanelMessage& message, std::intptr_t lparam) {
-                                      handlePanelMessage(message, lparam);
-                                  });
+    // Every engine message reaches the views in the engine's order, while
+    // the pair's results are collected. The waveform views get the arrays
+    // the result holds, shared, instead of the engine's to copy.
+    lastPair_ = analysis_.analyseShared(
+        chosen, check.values,
+        [this](const PanelMessage& message, std::intptr_t lparam,
+               const std::shared_ptr<const PairResult>& pair, std::size_t rail) {
+            const std::optional<PanelSlot> view = waveformSlotOf(core::codeOf(message));
+            const SharedWaveform waveform = PairAnalysis::waveformOf(pair, rail, message.code);
+            if (view && waveform.values) {
+                const core::PanelMessage shared{
+                    static_cast<std::uintptr_t>(PanelCode::SharedWaveform),
+                    reinterpret_cast<std::uintptr_t>(&waveform), 0, waveform.values->size()};
+                messenger_.send(*view, shared, lparam);
+            } else {
+                handlePanelMessage(message, lparam);
+            }
+        });
     if (!lastPair_->files.other) {
         tellStatusBar(QString::fromStdString(otherRailMissingText(lastPair_->files)));
     }
@@ -295,19 +325,11 @@ void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std:
             showAcquisitionInfo(*reinterpret_cast<const AnalysisInfoBlock*>(message.data));
             break;
         case PanelCode::Profile:
-            messenger_.send(PanelSlot::RawWaveformView, message, lparam);
-            break;
         case PanelCode::Band30To100:
-            messenger_.send(PanelSlot::Band30To100View, message, lparam);
-            break;
         case PanelCode::Band100To300:
-            messenger_.send(PanelSlot::Band100To300View, message, lparam);
-            break;
         case PanelCode::Band300To1000:
-            messenger_.send(PanelSlot::Band300To1000View, message, lparam);
-            break;
         case PanelCode::Band1000To3000:
-            messenger_.send(PanelSlot::Band1000To3000View, message, lparam);
+            messenger_.send(*waveformSlotOf(core::codeOf(message)), message, lparam);
             break;
         case PanelCode::ExceedRatios:
             messenger_.send(PanelSlot::EvaluationView, message, lparam);

@@ -155,8 +155,30 @@ void WaveformView::plotWaveform(const double* values, const double* distances, s
     }
     chart_->suspendRedraws();
     (side == 1 ? left_ : right_)->addPoints(distances, values, count);
-    const double first = distances[0];
-    const double last = distances[count - 1];
+    showExtent(distances[0], distances[count - 1], side);
+    chart_->resumeRedraws();
+}
+
+void WaveformView::plotShared(const SharedWaveform& waveform, std::intptr_t side) {
+    if (!waveform.values || !waveform.distances || waveform.values->empty() ||
+        waveform.distances->size() < waveform.values->size()) {
+        return;
+    }
+    widgets::CChartLineSerie* serie = side == 1 ? left_ : right_;
+    if (serie->pointCount() > 0) {
+        // A rail drawn already: the points go after it, as copies.
+        plotWaveform(waveform.values->data(), waveform.distances->data(), waveform.values->size(),
+                     side);
+        return;
+    }
+    chart_->suspendRedraws();
+    serie->sharePoints(waveform.distances, waveform.values);
+    showExtent(waveform.distances->front(), (*waveform.distances)[waveform.values->size() - 1],
+               side);
+    chart_->resumeRedraws();
+}
+
+void WaveformView::showExtent(double first, double last, std::intptr_t side) {
     // The left rail sets the lines' extent; the right one only when it is
     // analysed alone.
     if (traits_.thresholdLines && (side == 1 || lines_[0]->pointCount() == 0)) {
@@ -173,7 +195,6 @@ void WaveformView::plotWaveform(const double* values, const double* distances, s
         bottomAxis()->setRange(first, last);
     }
     bottomAxis()->setAutomaticTickStep();
-    chart_->resumeRedraws();
 }
 
 void WaveformView::applyBackgroundColour(std::uint32_t bgr) {
@@ -187,6 +208,8 @@ void WaveformView::handlePanelMessage(const core::PanelMessage& message, std::in
     const core::PanelCode code = core::codeOf(message);
     if (code == core::PanelCode::Clear) {
         clearView();
+    } else if (code == core::PanelCode::SharedWaveform && message.data != 0) {
+        plotShared(*reinterpret_cast<const SharedWaveform*>(message.data), lparam);
     } else if (code == traits_.dataCode && code != core::PanelCode{0}) {
         plotWaveform(reinterpret_cast<const double*>(message.data),
                      reinterpret_cast<const double*>(message.axis), message.count, lparam);

@@ -32,6 +32,7 @@ enum class PanelCode : std::uintptr_t {
     ShowHistory = 24,     // S ribbon: each section's history
     RunsCompared = 25,    // S data = runs::RunComparison
     HistoryTraced = 26,   // S data = std::array<runs::SectionHistory, 4>, one per band
+    SharedWaveform = 27,  // S data = analysis::SharedWaveform, count = samples; lparam = side
 };
 
 // Where each window is registered. Slots 11 to 37.

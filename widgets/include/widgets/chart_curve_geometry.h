@@ -37,8 +37,7 @@ struct ChartIndexRun {
     std::size_t first;
     std::size_t end;
 };
-ChartIndexRun visibleRun(std::span<const SChartXYPoint> points, const ChartLinearMap& mapX,
-                         double left, double right);
+ChartIndexRun visibleRun(ChartPoints points, const ChartLinearMap& mapX, double left, double right);
 
 // A column holding this many points or fewer is drawn through its points;
 // more, less than a pixel apart, look the same as the span they cover.
@@ -49,9 +48,9 @@ inline constexpr std::size_t kFewPointsPerColumn = 2;
 // fewer, else its lowest and highest values (from `index`), in the order
 // that continues the curve from the column before; all offset by `offset`.
 // The cost is set by the number of columns, not of points.
-void appendColumnEnvelope(std::span<const SChartXYPoint> points, const ChartEnvelopeIndex& index,
-                          ChartIndexRun run, const ChartLinearMap& mapX, const ChartLinearMap& mapY,
-                          QPointF offset, std::vector<QPointF>& out);
+void appendColumnEnvelope(ChartPoints points, const ChartEnvelopeIndex& index, ChartIndexRun run,
+                          const ChartLinearMap& mapX, const ChartLinearMap& mapY, QPointF offset,
+                          std::vector<QPointF>& out);
 
 // Liang–Barsky: clips the segment a→b to `box`; false when nothing is left.
 bool clipSegment(QPointF& a, QPointF& b, const QRectF& box);

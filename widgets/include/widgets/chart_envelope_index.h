@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "widgets/chart_points.h"
 #include "widgets/chart_xy_point.h"
 
 namespace sundrel::widgets {
@@ -33,7 +34,7 @@ public:
     static constexpr std::size_t kFanout = 8;
 
     // After `count` points were appended at the back of `points`.
-    void append(std::span<const SChartXYPoint> points, std::size_t count);
+    void append(ChartPoints points, std::size_t count);
     // After `count` points were removed from the front, `nonFinite` of them
     // with a non-finite X or Y.
     void removeFront(std::size_t count, std::size_t nonFinite);
@@ -43,7 +44,7 @@ public:
     // points on the next use.
     void invalidate() { valid_ = false; }
     bool isValid() const { return valid_; }
-    void rebuild(std::span<const SChartXYPoint> points);
+    void rebuild(ChartPoints points);
 
     std::size_t size() const { return end_ - removed_; }
     // X never decreases, or never increases, from point to point.
@@ -52,8 +53,7 @@ public:
 
     // The Y range of points [first, end) (indices into `points`, the same
     // points the index describes); first < end ≤ size().
-    ChartYRange range(std::span<const SChartXYPoint> points, std::size_t first,
-                      std::size_t end) const;
+    ChartYRange range(ChartPoints points, std::size_t first, std::size_t end) const;
 
     // Entries above level 0, for memory checks.
     std::size_t summaryCount() const;
@@ -66,9 +66,8 @@ private:
     };
 
     void noteAppended(const SChartXYPoint& previous, const SChartXYPoint& point);
-    void extendLevels(std::span<const SChartXYPoint> points);
-    ChartYRange summarise(std::span<const SChartXYPoint> points, std::size_t level,
-                          std::size_t block) const;
+    void extendLevels(ChartPoints points);
+    ChartYRange summarise(ChartPoints points, std::size_t level, std::size_t block) const;
 
     std::vector<Level> levels_;  // levels 1, 2, ...
     std::size_t removed_ = 0;    // absolute index of points[0]

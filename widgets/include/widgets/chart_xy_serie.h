@@ -63,8 +63,13 @@ public:
     std::size_t pointCount() const { return points_.size(); }
     // The point at index < pointCount(); a point of NaNs beyond.
     SChartXYPoint point(std::size_t index) const;
-    // All points, contiguous; valid until the next change of the points.
-    std::span<const SChartXYPoint> points() const { return points_.points(); }
+    // All points; valid until the next change of the points.
+    ChartPoints points() const { return points_.points(); }
+    // Shows the columns' points (x[i], y[i]) instead of the series' own,
+    // without copying them: the series holds a share of the arrays, which
+    // must not change. Any later change of the points copies them first.
+    void sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::Column y);
+    bool sharesPoints() const { return points_.shared(); }
     // Points moved internally by removals from the front, for cost checks.
     std::size_t movedPoints() const { return points_.movedPoints(); }
     // The min/max pyramid over the points, kept up to date by appends and

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "analysis/analysis_rules.h"
@@ -65,7 +66,7 @@ public:
     const AnalysisInfoBlock& lastInfo() const { return lastInfo_; }
     // The last pair analysed, as the engine sent it; none before the first
     // analysis and after a clearing.
-    const std::optional<PairResult>& lastPair() const { return lastPair_; }
+    const std::shared_ptr<const PairResult>& lastPair() const { return lastPair_; }
     widgets::CMyPropertyGridCtrl* grid() const { return grid_; }
     QString infoText(const QString& caption) const;
 
@@ -94,7 +95,7 @@ private:
     // Kept for pair after pair: its engine keeps what it prepared for the
     // last length.
     PairAnalysis analysis_;
-    std::optional<PairResult> lastPair_;
+    std::shared_ptr<const PairResult> lastPair_;
     std::function<QString()> chooseFile_;
     std::function<void(const QString&)> openReport_;
     std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editAcceptance_;

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 
+#include "analysis/pair_analysis.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 #include "core/settings_record.h"
@@ -40,6 +41,8 @@ public:
     // finite, fromMetres < toMetres, else nothing changes.
     void setVisibleRange(double fromMetres, double toMetres);
     void clearView();
+    // The rail's waveform shared with the pair's result: drawn without a copy.
+    void plotShared(const SharedWaveform& waveform, std::intptr_t side);
     void plotWaveform(const double* values, const double* distances, std::size_t count,
                       std::intptr_t side);
 
@@ -57,6 +60,9 @@ private:
     void buildChart();
     // The crosshair's readout on the status bar: position and both rails' values.
     void showReadout(double position);
+    // The bottom axis over the run's first..last distance, and the limit
+    // lines along it.
+    void showExtent(double first, double last, std::intptr_t side);
     widgets::CChartStandardAxis* bottomAxis() const;
     widgets::CChartStandardAxis* leftAxis() const;
 

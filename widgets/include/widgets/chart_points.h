@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "widgets/chart_xy_point.h"
+
+namespace sundrel::widgets {
+
+static_assert(sizeof(SChartXYPoint) == 2 * sizeof(double), "X and Y side by side");
+
+// A read-only run of a series' points, read through two strided pointers:
+// points stored side by side and points held as two columns (X values and Y
+// values, shared with the arrays they came from) read alike. Points are
+// returned by value.
+class ChartPoints {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = SChartXYPoint;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = SChartXYPoint;
+
+        Iterator() = default;
+        Iterator(const double* x, const double* y, std::size_t stride, std::size_t index)
+            : x_(x), y_(y), stride_(stride), index_(index) {}
+
+        SChartXYPoint operator*() const { return {x_[index_ * stride_], y_[index_ * stride_]}; }
+        SChartXYPoint operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++() { return ++index_, *this; }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        Iterator& operator--() { return --index_, *this; }
+        Iterator operator--(int) {
+            Iterator before = *this;
+            --index_;
+            return before;
+        }
+        Iterator& operator+=(difference_type n) {
+            index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) {
+            return a.index_ == b.index_;
+        }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) {
+            return a.index_ <=> b.index_;
+        }
+
+    private:
+        const double* x_ = nullptr;
+        const double* y_ = nullptr;
+        std::size_t stride_ = 2;
+        std::size_t index_ = 0;
+    };
+
+    ChartPoints() = default;
+    ChartPoints(const double* x, const double* y, std::size_t stride, std::size_t count)
+        : x_(x), y_(y), stride_(stride), count_(count) {}
+    // Points side by side.
+    ChartPoints(std::span<const SChartXYPoint> points)  // NOLINT: a span is a run of points
+        : x_(points.empty() ? nullptr : &points.front().X),
+          y_(points.empty() ? nullptr : &points.front().Y),
+          stride_(2),
+          count_(points.size()) {}
+    ChartPoints(const std::vector<SChartXYPoint>& points)  // NOLINT: as the span
+        : ChartPoints(std::span<const SChartXYPoint>(points)) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    double x(std::size_t i) const { return x_[i * stride_]; }
+    double y(std::size_t i) const { return y_[i * stride_]; }
+    SChartXYPoint operator[](std::size_t i) const { return {x(i), y(i)}; }
+    // Where the Y value of point i is kept.
+    const double* yAddress(std::size_t i) const { return y_ + i * stride_; }
+    SChartXYPoint front() const { return (*this)[0]; }
+    SChartXYPoint back() const { return (*this)[count_ - 1]; }
+
+    ChartPoints subspan(std::size_t offset, std::size_t count) const {
+        return {x_ + offset * stride_, y_ + offset * stride_, stride_, count};
+    }
+    ChartPoints first(std::size_t count) const { return subspan(0, count); }
+
+    Iterator begin() const { return {x_, y_, stride_, 0}; }
+    Iterator end() const { return {x_, y_, stride_, count_}; }
+
+private:
+    const double* x_ = nullptr;
+    const double* y_ = nullptr;
+    std::size_t stride_ = 2;
+    std::size_t count_ = 0;
+};
+
+}  // namespace sundrel::widgets
