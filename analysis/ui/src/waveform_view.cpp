@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "analysis/cursor_readout.h"
+#include "analysis/ui/analysis_charts.h"
 #include "core/ui_text.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_legend.h"
@@ -83,19 +84,8 @@ void WaveformView::buildChart() {
     leftAxis->setTickStep(0.5);
 
     chart_->removeAllSeries();
-    auto curve = [&](const char* name, QColor colour) {
-        CChartLineSerie* serie = chart_->createLineSerie();
-        serie->setName(core::uiText(name));
-        serie->setColor(colour);
-        serie->setLineWidth(3);
-        // Every sample is kept and drawn as it is: per pixel column the span
-        // of its samples, zoomed in the samples joined by straight lines.
-        serie->setSmooth(false);
-        serie->setPointOrdering(widgets::ChartPointOrdering::None);
-        return serie;
-    };
-    left_ = curve("左轨曲线", QColor(255, 0, 0));
-    right_ = curve("右轨曲线", QColor(0, 0, 255));
+    left_ = addWaveformCurve(*chart_, core::uiText("左轨曲线"), QColor(255, 0, 0), 3);
+    right_ = addWaveformCurve(*chart_, core::uiText("右轨曲线"), QColor(0, 0, 255), 3);
     if (traits_.thresholdLines) {
         const auto levels = thresholdLevels(settings_);
         for (std::size_t i = 0; i < lines_.size(); ++i) {

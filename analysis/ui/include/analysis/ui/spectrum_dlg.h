@@ -3,18 +3,11 @@
 #include <optional>
 
 #include "analysis/rail_assessment.h"
+#include "analysis/ui/analysis_charts.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 
 class QComboBox;
-
-namespace sundrel::widgets {
-class CChartCtrl;
-class CChartBarSerie;
-class CChartLineSerie;
-class CChartLabelledAxis;
-class CChartStandardAxis;
-}  // namespace sundrel::widgets
 
 namespace sundrel::analysis {
 
@@ -28,9 +21,9 @@ public:
 
     QComboBox* rangeChooser() const { return range_; }
     widgets::CChartCtrl* chart() const { return chart_; }
-    widgets::CChartBarSerie* leftBars() const { return left_; }
-    widgets::CChartBarSerie* rightBars() const { return right_; }
-    widgets::CChartLineSerie* isoLimit() const { return iso_; }
+    widgets::CChartBarSerie* leftBars() const { return spectrum_.left; }
+    widgets::CChartBarSerie* rightBars() const { return spectrum_.right; }
+    widgets::CChartLineSerie* isoLimit() const { return spectrum_.iso; }
 
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
@@ -44,11 +37,7 @@ private:
     std::optional<PairAssessment> assessment_;
     QComboBox* range_ = nullptr;
     widgets::CChartCtrl* chart_ = nullptr;
-    widgets::CChartLabelledAxis* bands_ = nullptr;
-    widgets::CChartStandardAxis* levels_ = nullptr;
-    widgets::CChartBarSerie* left_ = nullptr;
-    widgets::CChartBarSerie* right_ = nullptr;
-    widgets::CChartLineSerie* iso_ = nullptr;
+    SpectrumChart spectrum_;
 };
 
 }  // namespace sundrel::analysis

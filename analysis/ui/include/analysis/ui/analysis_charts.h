@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <array>
+
+#include "analysis/rail_assessment.h"
+
+namespace sundrel::widgets {
+class CChartBarSerie;
+class CChartCtrl;
+class CChartLabelledAxis;
+class CChartLineSerie;
+class CChartStandardAxis;
+}  // namespace sundrel::widgets
+
+namespace sundrel::analysis {
+
+// The charts the analysis views show and the printed report draws the same
+// way: each built on an empty chart control, in the views' look.
+
+// Each band's whole-run exceed ratio as a green left-rail bar and a blue
+// right-rail bar, against the 5 % line.
+struct EvaluationChart {
+    widgets::CChartBarSerie* left = nullptr;
+    widgets::CChartBarSerie* right = nullptr;
+    widgets::CChartLineSerie* limit = nullptr;
+};
+EvaluationChart buildEvaluationChart(widgets::CChartCtrl& chart);
+// One rail's four ratios, percent, at the bands' places 1..4.
+void showExceedRatios(const EvaluationChart& chart, recording::RailSide side,
+                      const std::array<double, 4>& ratios);
+
+// Both rails' roughness levels per one-third-octave band as bars, the ISO
+// 3095 limit as a line; bands the chord cannot see carry a "*".
+struct SpectrumChart {
+    widgets::CChartCtrl* chart = nullptr;
+    widgets::CChartStandardAxis* levels = nullptr;
+    widgets::CChartBarSerie* left = nullptr;
+    widgets::CChartBarSerie* right = nullptr;
+    widgets::CChartLineSerie* iso = nullptr;
+};
+SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart);
+// The levels of the run (section < 0) or of one section, every rail of the
+// assessment; none: the bars are emptied. The level axis spans whole
+// multiples of 5 dB around the levels and the limit.
+void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assessment, int section);
+
+// A waveform's curve in the views' style: every sample kept and drawn as it
+// is, per pixel column the span of its samples.
+widgets::CChartLineSerie* addWaveformCurve(widgets::CChartCtrl& chart, const QString& name,
+                                           const QColor& colour, int width);
+
+}  // namespace sundrel::analysis

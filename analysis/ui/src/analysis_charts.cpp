@@ -1,0 +1,171 @@
+#include "analysis/ui/analysis_charts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/analysis_rules.h"
+#include "core/ui_text.h"
+#include "widgets/chart_bar_serie.h"
+#include "widgets/chart_ctrl.h"
+#include "widgets/chart_labelled_axis.h"
+#include "widgets/chart_line_serie.h"
+#include "widgets/chart_standard_axis.h"
+#include "widgets/my_chart_standard_axis.h"
+#include "widgets/view_chart_style.h"
+
+namespace sundrel::analysis {
+
+using widgets::ChartAxisSlot;
+
+EvaluationChart buildEvaluationChart(widgets::CChartCtrl& chart) {
+    chart.suspendRedraws();
+    widgets::styleViewChart(
+        chart, {core::uiText("峰 峰 值 均 值 超 限 比 例"), core::uiText("BS EN 13231-3:2012")});
+
+    auto* bands = chart.createAxis<widgets::CMyChartStandardAxis>(ChartAxisSlot::Bottom);
+    widgets::styleViewAxis(*bands, core::uiText("波长段/mm"));
+    bands->setRange(0, 5);
+    bands->setTickStep(1);
+    bands->setVisible(true);
+
+    auto* percent = chart.createStandardAxis(ChartAxisSlot::Left);
+    widgets::styleViewAxis(*percent, core::uiText("百分比"));
+    percent->setRange(0, 100);
+    percent->setTickStep(5);
+
+    chart.removeAllSeries();
+    auto bars = [&](const char* name, QColor colour) {
+        widgets::CChartBarSerie* serie = chart.createBarSerie();
+        serie->setGroupId(0);
+        serie->setBaseLine(false, 0);
+        serie->setName(core::uiText(name));
+        serie->setBarWidth(40);
+        serie->setColor(colour);
+        serie->setBorderColor(colour);
+        serie->setValueLabels(true, 1, core::uiText("%"));
+        return serie;
+    };
+    EvaluationChart built;
+    built.left = bars("左侧轨道", QColor(0, 255, 0));
+    built.right = bars("右侧轨道", QColor(0, 0, 255));
+    // Drawn after the bars and thin, so that a bar just below the limit
+    // still shows above and below the line.
+    built.limit = chart.createLineSerie();
+    built.limit->setPointOrdering(widgets::ChartPointOrdering::None);
+    built.limit->setColor(QColor(255, 0, 0));
+    built.limit->setLineWidth(2);
+    built.limit->setName(core::uiText("5%"));
+    for (const double x : {0.5, 1.5, 2.5, 3.5, 4.5}) {
+        built.limit->addPoint(x, kFailingExceedRatio);
+    }
+    widgets::dockViewLegend(chart);
+    chart.resumeRedraws();
+    return built;
+}
+
+void showExceedRatios(const EvaluationChart& chart, recording::RailSide side,
+                      const std::array<double, 4>& ratios) {
+    static constexpr std::array<double, 4> kPlaces = {1, 2, 3, 4};
+    (side == recording::RailSide::Right ? chart.right : chart.left)
+        ->addPoints(kPlaces.data(), ratios.data(), ratios.size());
+}
+
+SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart) {
+    chart.suspendRedraws();
+    widgets::styleViewChart(chart, {core::uiText("钢 轨 粗 糙 度 谱（1/3倍频程）"),
+                                    core::uiText("EN 15610，ISO 3095 限值；* 弦测盲区，数值偏低")});
+    auto* bands = chart.createAxis<widgets::CChartLabelledAxis>(ChartAxisSlot::Bottom);
+    widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
+    QStringList labels;
+    for (const RoughnessBand& band : roughnessBands()) {
+        labels << QString::number(band.nominalMm) +
+                      (band.chordBlind ? QStringLiteral("*") : QString());
+    }
+    bands->setLabels(labels);
+    bands->setRange(0, static_cast<double>(kRoughnessBandCount) + 1);
+    bands->setTickStep(1);
+    SpectrumChart built;
+    built.chart = &chart;
+    built.levels = chart.createStandardAxis(ChartAxisSlot::Left);
+    widgets::styleViewAxis(*built.levels, core::uiText("粗糙度级/dB（参考值1μm）"));
+    built.levels->setRange(-20, 30);
+    built.levels->setTickStep(5);
+
+    chart.removeAllSeries();
+    const auto bars = [&](const char* name, QColor colour) {
+        widgets::CChartBarSerie* serie = chart.createBarSerie();
+        serie->setGroupId(0);
+        serie->setBaseLine(true, 0);
+        serie->setName(core::uiText(name));
+        serie->setBarWidth(14);
+        serie->setColor(colour);
+        serie->setBorderColor(colour);
+        return serie;
+    };
+    built.left = bars("左侧轨道", QColor(0, 170, 0));
+    built.right = bars("右侧轨道", QColor(0, 0, 255));
+    built.iso = chart.createLineSerie();
+    built.iso->setPointOrdering(widgets::ChartPointOrdering::None);
+    built.iso->setColor(QColor(255, 0, 0));
+    built.iso->setLineWidth(2);
+    built.iso->setName(core::uiText("ISO 3095"));
+    const auto& bandsTable = roughnessBands();
+    for (std::size_t b = 0; b < bandsTable.size(); ++b) {
+        if (bandsTable[b].isoLimitDb) {
+            built.iso->addPoint(static_cast<double>(b + 1), *bandsTable[b].isoLimitDb);
+        }
+    }
+    widgets::dockViewLegend(chart);
+    chart.resumeRedraws();
+    return built;
+}
+
+void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assessment, int section) {
+    chart.chart->suspendRedraws();
+    chart.left->removeAllPoints();
+    chart.right->removeAllPoints();
+    double lowest = -10;
+    double highest = 20;
+    if (assessment != nullptr) {
+        for (const RailAssessment& rail : assessment->rails) {
+            const RoughnessLevels* levels = &rail.spectrum.run;
+            if (section >= 0) {
+                if (static_cast<std::size_t>(section) >= rail.spectrum.sections.size()) {
+                    continue;
+                }
+                levels = &rail.spectrum.sections[static_cast<std::size_t>(section)];
+            }
+            widgets::CChartBarSerie* bars =
+                rail.side == recording::RailSide::Right ? chart.right : chart.left;
+            for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
+                if (levels->levelDb[b]) {
+                    const double level = *levels->levelDb[b];
+                    bars->addPoint(static_cast<double>(b + 1), level);
+                    lowest = std::min(lowest, level);
+                    highest = std::max(highest, level);
+                }
+            }
+        }
+    }
+    // Whole multiples of 5 dB around the levels and the limit curve.
+    const double bottom = std::floor((lowest - 2) / 5) * 5;
+    chart.levels->setRange(bottom, std::ceil((highest + 2) / 5) * 5);
+    chart.left->setBaseLine(false, bottom);
+    chart.right->setBaseLine(false, bottom);
+    chart.chart->resumeRedraws();
+}
+
+widgets::CChartLineSerie* addWaveformCurve(widgets::CChartCtrl& chart, const QString& name,
+                                           const QColor& colour, int width) {
+    widgets::CChartLineSerie* serie = chart.createLineSerie();
+    serie->setName(name);
+    serie->setColor(colour);
+    serie->setLineWidth(width);
+    // Every sample is kept and drawn as it is: per pixel column the span of
+    // its samples, zoomed in the samples joined by straight lines.
+    serie->setSmooth(false);
+    serie->setPointOrdering(widgets::ChartPointOrdering::None);
+    return serie;
+}
+
+}  // namespace sundrel::analysis
