@@ -90,10 +90,10 @@ void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment
     report.moreSheets.push_back(std::move(spectrum));
 }
 
-std::string reportFileName(const AnalysisInfoBlock& info) {
+std::string reportFileName(const AnalysisInfoBlock& info, const std::string& extension) {
     std::string name(platform::readGbkField(info.startTime, sizeof info.startTime));
     if (name.empty()) {
-        return "default.xlsx";
+        return "default" + extension;
     }
     name.resize(platform::gbkPrefixLength(name, kLongestStartTime));
     for (char& c : name) {
@@ -104,7 +104,7 @@ std::string reportFileName(const AnalysisInfoBlock& info) {
     if (name.front() == '.') {
         name.front() = '_';
     }
-    return platform::gbkToUtf8(name) + ".xlsx";
+    return platform::gbkToUtf8(name) + extension;
 }
 
 }  // namespace sundrel::analysis

@@ -58,8 +58,9 @@ std::string missingTemplateText(const std::vector<std::string>& searched) {
     return text;
 }
 
-std::string reportPath(const AnalysisInfoBlock& info, const std::string& folder) {
-    return (std::filesystem::path(folder) / "Report" / reportFileName(info)).string();
+std::string reportPath(const AnalysisInfoBlock& info, const std::string& folder,
+                       const std::string& extension) {
+    return (std::filesystem::path(folder) / "Report" / reportFileName(info, extension)).string();
 }
 
 bool writeReport(const ReportContent& content, const std::string& templatePath,

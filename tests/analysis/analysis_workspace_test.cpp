@@ -431,6 +431,28 @@ TEST_F(AnalysisWorkspaceTest, TheReportIsWrittenUnderTheStartTimeAndOpened) {
     EXPECT_EQ(book.sheet(0)->text(5, 1), "右轨");
 }
 
+TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideTheWorkbook) {
+    QString opened;
+    panel_->setReportOpener([&](const QString& path) { opened = path; });
+    const core::PanelMessage exportPdf{
+        static_cast<std::uintptr_t>(core::PanelCode::ExportPdfReport), 0, 0, 0};
+    messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
+    EXPECT_TRUE(frame_->statusBarWidget()->currentMessage().contains(
+        QString::fromUtf8("请先打开并分析数据文件")));
+    EXPECT_FALSE(fs::exists(folder_ / "Report"));
+    EXPECT_TRUE(opened.isEmpty());
+
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
+    const fs::path written = folder_ / "Report" / "20261210223000.pdf";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(fs::path(opened.toStdString()).filename(), written.filename());
+    std::ifstream pdf(written, std::ios::binary);
+    std::string start(5, '\0');
+    pdf.read(start.data(), 5);
+    EXPECT_EQ(start, "%PDF-");
+}
+
 TEST_F(AnalysisWorkspaceTest, AxisIntervalEditsReachTheirView) {
     std::vector<std::tuple<core::PanelSlot, bool, double>> changes;
     QObject::connect(panel_, &CAnalyseCtrlDlg::axisIntervalChanged,

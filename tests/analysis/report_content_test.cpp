@@ -91,6 +91,7 @@ TEST(ReportFileName, IsTheStartTimeAndStaysInItsFolder) {
     AnalysisInfoBlock info{};
     std::strcpy(info.startTime, "20261210223000");
     EXPECT_EQ(reportFileName(info), "20261210223000.xlsx");
+    EXPECT_EQ(reportFileName(info, ".pdf"), "20261210223000.pdf");
     std::strcpy(info.startTime, "../../etc/passwd");
     EXPECT_EQ(reportFileName(info), "_._.._etc_passwd.xlsx");
     std::memset(info.startTime, '7', sizeof info.startTime - 1);

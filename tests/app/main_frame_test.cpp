@@ -402,12 +402,12 @@ TEST_F(MainFrameTest, RibbonCommandsReachTheirPanels) {
     for (int id : {IDC_BUTTONS_TART, ID_BUTTON_STOP}) {
         frame.onCommand(id);
     }
-    for (int id :
-         {ID_FILE_OPEN, ID_BTN_OPEN_FILE, ID_BTN_2FILE, ID_BTN_1FILE, ID_BTN_EXPORT_REPORT}) {
+    for (int id : {ID_FILE_OPEN, ID_BTN_OPEN_FILE, ID_BTN_2FILE, ID_BTN_1FILE, ID_BTN_EXPORT_REPORT,
+                   ID_BTN_EXPORT_PDF}) {
         frame.onCommand(id);
     }
     EXPECT_EQ(measure_.codes, (std::vector<std::uintptr_t>{3, 7}));
-    EXPECT_EQ(analysis_.codes, (std::vector<std::uintptr_t>{10, 10, 10, 11, 20}));
+    EXPECT_EQ(analysis_.codes, (std::vector<std::uintptr_t>{10, 10, 10, 11, 20, 28}));
     frame.onCommand(ID_BTN_MAX_MIN_BUTTON);
     EXPECT_TRUE(frame.ribbon()->isMinimised());
     frame.onCommand(ID_BTN_MAX_MIN_BUTTON);

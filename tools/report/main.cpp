@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/rail_assessment.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
+#include "analysis/ui/pdf_report.h"
 #include "core/settings_file.h"
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
@@ -32,7 +35,8 @@ using namespace sundrel;
 
 constexpr const char* kUsage =
     "usage: sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]\n"
-    "                      [--csv DIR] [--json] [--compare OTHER.raw] FILE.raw\n"
+    "                      [--pdf OUT.pdf] [--csv DIR] [--json] [--compare OTHER.raw]\n"
+    "                      FILE.raw\n"
     "       sundrel-report --store [--library URL] [--jobs N] [--limits ...] [--config FILE]\n"
     "                      PATH...\n"
     "  Analyses FILE.raw and the other rail's file of the same run, judges both\n"
@@ -42,6 +46,9 @@ constexpr const char* kUsage =
     "  --limits   peak-to-peak limits of the four bands, mm, each 0.001..1 (0.1)\n"
     "  --config   settings whose [ACCEPTANCE_PARA] judge the acceptance and whose\n"
     "             [LIBRARY_PARA] names the run library (./config.ini when there is one)\n"
+    "  --pdf      writes the printed report: A4 pages of the run, the evaluation,\n"
+    "             the acceptance and where to grind, the spectrum, each rail's\n"
+    "             waveforms and the detailed table\n"
     "  --csv      writes sections.csv, acceptance.csv, stretches.csv and\n"
     "             spectrum.csv into DIR (UTF-8, a header row each)\n"
     "  --json     prints the results as one JSON document\n"
@@ -54,7 +61,7 @@ constexpr const char* kUsage =
     "  --library  the run library: a SQLite file, sqlite:///FILE or\n"
     "             postgresql://user:password@host:port/database (else SUNDREL_LIBRARY,\n"
     "             else the config's, else ./runs.sqlite)\n"
-    "  With --csv or --json the workbook is written only when -o names it.\n";
+    "  With --pdf, --csv or --json the workbook is written only when -o names it.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "sundrel-report: %s\n%s", message.c_str(), kUsage);
@@ -67,6 +74,7 @@ struct Options {
     std::vector<std::string> inputs;
     std::string config = core::kConfigPath;
     std::string csvFolder;
+    std::string pdf;
     std::string compareWith;
     std::string library;
     bool json = false;
@@ -156,6 +164,22 @@ std::vector<std::string> pairsOf(const std::vector<std::string>& paths) {
     return chosen;
 }
 
+// The printed report, drawn by the views' charts on a window system of no
+// screen unless one is asked for.
+bool writePdf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
+              const std::string& path, int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    std::string error;
+    if (!analysis::writePdfReport(pair, assessment, path, error)) {
+        std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int storeAll(const Options& options, const analysis::Thresholds& limits,
              const analysis::AcceptanceSettings& acceptance) {
     std::string error;
@@ -216,6 +240,8 @@ int main(int argc, char** argv) {
                 options.output = args.value(arg);
             } else if (arg == "--config") {
                 options.config = args.value(arg);
+            } else if (arg == "--pdf") {
+                options.pdf = args.value(arg);
             } else if (arg == "--csv") {
                 options.csvFolder = args.value(arg);
             } else if (arg == "--json") {
@@ -314,7 +340,16 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", document.c_str());
     }
-    if ((options.json || !options.csvFolder.empty()) && options.output.empty()) {
+    if (!options.pdf.empty()) {
+        if (!writePdf(pair, assessment, options.pdf, argc, argv)) {
+            return 1;
+        }
+        if (!options.json) {
+            std::printf("%s\n", options.pdf.c_str());
+        }
+    }
+    if ((options.json || !options.csvFolder.empty() || !options.pdf.empty()) &&
+        options.output.empty()) {
         return 0;  // the results went where they were asked for
     }
     auto content = analysis::buildReportContent(info, t, pair.detailTable());

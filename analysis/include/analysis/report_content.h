@@ -51,9 +51,10 @@ void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment
 ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds& thresholds,
                                  const DetailTable& table);
 
-// The report's file name: the run's start time text and ".xlsx", or
-// "default.xlsx" when it is empty. Characters that could leave the report
+// The report's file name: the run's start time text and `extension` (".xlsx"
+// for the workbook, ".pdf" for the printed report), or "default" and it when
+// the time is empty. Characters that could leave the report
 // folder ('/', a leading '.') become '_', and the name is cut to 243 bytes.
-std::string reportFileName(const AnalysisInfoBlock& info);
+std::string reportFileName(const AnalysisInfoBlock& info, const std::string& extension = ".xlsx");
 
 }  // namespace sundrel::analysis

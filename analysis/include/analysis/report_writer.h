@@ -33,7 +33,9 @@ std::string missingTemplateText(const std::vector<std::string>& searched);
 bool writeReport(const ReportContent& content, const std::string& templatePath,
                  const std::string& outputPath, std::string& error);
 
-// "Report/<start time>.xlsx" (or "Report/default.xlsx") under `folder`.
-std::string reportPath(const AnalysisInfoBlock& info, const std::string& folder = ".");
+// "Report/<start time>.xlsx" (or "Report/default.xlsx") under `folder`; the
+// printed report's with ".pdf".
+std::string reportPath(const AnalysisInfoBlock& info, const std::string& folder = ".",
+                       const std::string& extension = ".xlsx");
 
 }  // namespace sundrel::analysis

@@ -13,6 +13,7 @@
 #include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/pdf_report.h"
 #include "analysis/ui/run_library_service.h"
 #include "analysis/ui/waveform_view.h"
 #include "core/ribbon_ids.h"
@@ -316,6 +317,23 @@ void CAnalyseCtrlDlg::exportReport() {
     }
 }
 
+void CAnalyseCtrlDlg::exportPdfReport() {
+    if (!lastPair_ || !lastAssessment_) {
+        tellStatusBar(core::uiText("PDF报表输出失败：请先打开并分析数据文件"));
+        return;
+    }
+    const std::string path = reportPath(lastInfo_, ".", ".pdf");
+    std::string error;
+    if (!writePdfReport(*lastPair_, *lastAssessment_, path, error)) {
+        tellStatusBar(core::uiText("PDF报表输出失败：") + QString::fromStdString(error));
+        return;
+    }
+    tellStatusBar(core::uiText("PDF报表已输出：") + QString::fromStdString(path));
+    if (openReport_) {
+        openReport_(QString::fromStdString(path));
+    }
+}
+
 void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
     switch (core::codeOf(message)) {
         case PanelCode::OpenFile:
@@ -339,6 +357,9 @@ void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std:
             break;
         case PanelCode::ExportReport:
             exportReport();
+            break;
+        case PanelCode::ExportPdfReport:
+            exportPdfReport();
             break;
         case PanelCode::EditAcceptance:
             editAcceptance();

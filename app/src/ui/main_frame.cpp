@@ -225,6 +225,9 @@ void CMainFrame::onCommand(int id) {
         case ID_BTN_EXPORT_REPORT:
             sendToPanel(PanelSlot::AnalysisControl, PanelCode::ExportReport);
             break;
+        case ID_BTN_EXPORT_PDF:
+            sendToPanel(PanelSlot::AnalysisControl, PanelCode::ExportPdfReport);
+            break;
         case ID_BTN_ACCEPTANCE_SETTINGS:
             sendToPanel(PanelSlot::AnalysisControl, PanelCode::EditAcceptance);
             break;

@@ -13,7 +13,7 @@
 namespace sundrel::jobs {
 
 // Runs work(worker, i) for i = 0 .. count - 1 on `jobs` threads, each index
-// once, and hands each result to emit(i, result) on the calling thread in
+// once, and hands each result to deliver(i, result) on the calling thread in
 // index order, as soon as it and every one before it are done: what the
 // tool prints reads as a run on one thread would, while the work runs at
 // once. Consecutive indices for which sameBatch(i) holds go to the worker
@@ -23,12 +23,12 @@ template <typename Result>
 void runInOrder(std::size_t count, std::size_t jobs,
                 const std::function<bool(std::size_t index)>& sameBatch,
                 const std::function<Result(std::size_t worker, std::size_t index)>& work,
-                const std::function<void(std::size_t index, Result& result)>& emit) {
+                const std::function<void(std::size_t index, Result& result)>& deliver) {
     jobs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
     if (jobs == 1) {
         for (std::size_t i = 0; i < count; ++i) {
             Result result = work(0, i);
-            emit(i, result);
+            deliver(i, result);
         }
         return;
     }
@@ -65,7 +65,7 @@ void runInOrder(std::size_t count, std::size_t jobs,
             doneOne.wait(lock, [&] { return results[i].has_value(); });
             result.swap(results[i]);
         }
-        emit(i, *result);
+        deliver(i, *result);
     }
 }
 

@@ -62,6 +62,8 @@ public:
     // Everything the open command does after its dialog, for a chosen path.
     void analyseFile(const QString& path);
     void exportReport();
+    // The printed report of the pair shown, beside the workbook: Report/<start time>.pdf.
+    void exportPdfReport();
 
     const AnalysisInfoBlock& lastInfo() const { return lastInfo_; }
     // The last pair analysed, as the engine sent it; none before the first
