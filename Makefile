@@ -5,7 +5,7 @@ BUILD := build/$(PRESET)
 FUZZ_SECONDS ?= 60
 SCRATCH := scratch
 
-.PHONY: all deps build test unit-tests fuzz-smoke run demo bench asan tsan format clean
+.PHONY: all deps build test unit-tests fuzz-smoke run demo bench package asan tsan format clean
 
 all: build
 
@@ -52,6 +52,14 @@ bench: deps
 	cmake --build --preset release --target analyse_bench assessment_bench
 	build/release/bench/analyse_bench
 	build/release/bench/assessment_bench
+
+# The Debian package, build/package/sundrel_<version>_amd64.deb: a release
+# build installed under /usr, without tests and benchmarks.
+package: deps
+	cmake --preset package >/dev/null
+	cmake --build --preset package
+	rm -f build/package/sundrel_*.deb
+	cpack --preset package
 
 asan: deps
 	cmake --preset asan >/dev/null

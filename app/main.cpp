@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/qt_translations.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/program_icon.h"
 #include "app/ui/ribbon_bar.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tavik_OEM"));
     QApplication::setApplicationName(QStringLiteral("Sundrel"));
     QApplication::setWindowIcon(sundrel::app::programIcon());
+    // Qt's own dialogs and buttons in Chinese, like the rest of the program.
+    sundrel::app::installQtTranslations();
     const sundrel::app::ParsedCommandLine parsed =
         sundrel::app::parseCommandLine(QApplication::arguments().mid(1));
     if (!parsed.error.isEmpty()) {
