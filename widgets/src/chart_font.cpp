@@ -1,11 +1,17 @@
 #include "widgets/chart_font.h"
 
+#include <QPagedPaintDevice>
 #include <QStringList>
 #include <algorithm>
 
 namespace sundrel::widgets {
 
-QFont ChartFont::toQFont() const {
+ChartFont::Medium ChartFont::mediumOf(const QPaintDevice* device) {
+    return dynamic_cast<const QPagedPaintDevice*>(device) != nullptr ? Medium::Print
+                                                                     : Medium::Screen;
+}
+
+QFont ChartFont::toQFont(Medium medium) const {
     // Tried in order, per glyph; the CJK faces also carry Latin glyphs.
     static const QStringList fallbacks = {
         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
@@ -14,6 +20,9 @@ QFont ChartFont::toQFont() const {
     QStringList families;
     if (!face.isEmpty()) {
         families.append(face);
+    }
+    if (medium == Medium::Print) {
+        families.append(QStringLiteral("DejaVu Sans"));
     }
     families.append(fallbacks);
     QFont font;

@@ -143,7 +143,7 @@ void placeTitle(const CChartCtrl& chart, const QPaintDevice* device, ChartLayout
                 QRectF& area) {
     const CChartTitle& title = *chart.title();
     if (title.isVisible() && !title.lines().isEmpty()) {
-        const QFontMetricsF metrics(title.font().toQFont(), device);
+        const QFontMetricsF metrics(title.font().toQFont(ChartFont::mediumOf(device)), device);
         double y = area.top();
         for (qsizetype i = 0; i < title.lines().size(); ++i) {
             layout.titleLines.emplace_back(area.left(), y, area.width(), metrics.height());
@@ -161,7 +161,7 @@ LegendArrangement arrangeLegendOf(const CChartCtrl& chart, const QPaintDevice* d
     const CChartLegend& legend = *chart.legend();
     LegendArrangement arrangement;
     if (legend.isVisible()) {
-        const QFontMetricsF metrics(legend.font().toQFont(), device);
+        const QFontMetricsF metrics(legend.font().toQFont(ChartFont::mediumOf(device)), device);
         std::vector<double> widths;
         double rowHeight = metrics.height();
         for (std::size_t i = 0; i < chart.seriesCount(); ++i) {
@@ -246,8 +246,8 @@ AxisMeasures measureAxes(const CChartCtrl& chart, const QPaintDevice* device) {
         AxisMeasure m;
         m.axis = axis;
         m.displayed = axis->displayedRange(axis->isHorizontal() ? extentX : extentY);
-        m.tickFont = axis->tickLabelFont().toQFont();
-        m.titleFont = axis->title()->font().toQFont();
+        m.tickFont = axis->tickLabelFont().toQFont(ChartFont::mediumOf(device));
+        m.titleFont = axis->title()->font().toQFont(ChartFont::mediumOf(device));
         labelWidths[i] = std::make_unique<LabelWidths>(m.tickFont, device);
         m.labelHeight = labelWidths[i]->height();
         if (!axis->title()->text().isEmpty()) {

@@ -123,7 +123,7 @@ void ChartRenderer::paint(const CChartCtrl& chart, QPainter& painter, const QRec
 
     const CChartTitle& title = *chart.title();
     if (!layout.titleLines.empty()) {
-        painter.setFont(title.font().toQFont());
+        painter.setFont(title.font().toQFont(ChartFont::mediumOf(metrics_)));
         painter.setPen(title.color());
         for (std::size_t i = 0; i < layout.titleLines.size(); ++i) {
             painter.drawText(layout.titleLines[i], Qt::AlignCenter,
@@ -435,7 +435,7 @@ void ChartRenderer::paintAxis(QPainter& painter, const ChartLayout& layout,
     const QRectF& plot = layout.plot;
     const CChartAxis& model = *axis.axis;
     const ChartAxisSlot slot = model.slot();
-    const QFont tickFont = model.tickLabelFont().toQFont();
+    const QFont tickFont = model.tickLabelFont().toQFont(ChartFont::mediumOf(metrics_));
     const double height = QFontMetricsF(tickFont, metrics_).height();
     // Labels are aligned inside generous boxes instead of measured.
     constexpr double kRoom = 400.0;
@@ -489,7 +489,7 @@ void ChartRenderer::paintAxis(QPainter& painter, const ChartLayout& layout,
     if (text.isEmpty() || axis.titleRect.isEmpty()) {
         return;
     }
-    painter.setFont(model.title()->font().toQFont());
+    painter.setFont(model.title()->font().toQFont(ChartFont::mediumOf(metrics_)));
     if (axis.scale.horizontal) {
         painter.drawText(axis.titleRect, Qt::AlignCenter | Qt::TextDontClip, text);
         return;
@@ -523,7 +523,7 @@ void ChartRenderer::paintLegend(QPainter& painter, const CChartCtrl& chart,
     painter.drawRect(
         QRectF(box.left() + 0.5, box.top() + 0.5, box.width() - 1.0, box.height() - 1.0));
 
-    painter.setFont(legend.font().toQFont());
+    painter.setFont(legend.font().toQFont(ChartFont::mediumOf(metrics_)));
     for (const ChartLegendEntry& entry : layout.legendEntries) {
         const CChartXYSerie& serie = *entry.serie;
         const QRectF& sample = entry.sample;

@@ -79,9 +79,9 @@ void placeChart(ReportPages& pages, const widgets::CChartCtrl& chart, double hei
     }
 }
 
-ReportTable tableOf(const TextTable& texts, std::vector<double> widths) {
+// A table of texts fitted to the page's width; verdicts of "不合格" marked.
+ReportTable tableOf(const ReportPages& pages, const TextTable& texts, const QFont& font) {
     ReportTable table;
-    table.widths = std::move(widths);
     for (const auto& row : texts) {
         std::vector<ReportCell>& cells = table.rows.emplace_back();
         for (const std::string& cell : row) {
@@ -89,6 +89,7 @@ ReportTable tableOf(const TextTable& texts, std::vector<double> widths) {
             cells.back().failing = cell == "不合格";
         }
     }
+    fitColumns(table, font, pages.metrics(), pages.body().width());
     return table;
 }
 
@@ -160,11 +161,7 @@ void placeAcceptance(ReportPages& pages, const PairAssessment& assessment) {
     placeHeading(pages,
                  core::uiText("验收评估（允许超限比例 %1%）")
                      .arg(text(core::fixedText(assessment.settings.allowedSharePercent, 1))));
-    const double w = pages.body().width();
-    placeTable(pages,
-               tableOf(acceptanceTable(assessment),
-                       {w * 0.09, w * 0.15, w * 0.11, w * 0.11, w * 0.15, w * 0.25, w * 0.14}),
-               tableFont());
+    placeTable(pages, tableOf(pages, acceptanceTable(assessment), tableFont()), tableFont());
     QString lengths;
     for (const RailAssessment& rail : assessment.rails) {
         lengths += core::uiText("%1打磨总长度：%2 m    ")
@@ -179,10 +176,28 @@ void placeAcceptance(ReportPages& pages, const PairAssessment& assessment) {
         placeText(pages, core::uiText("各波段均未超过验收限值，无需打磨。"), bodyFont(), 10);
         return;
     }
-    placeTable(pages,
-               tableOf(stretches, {w * 0.07, w * 0.11, w * 0.1, w * 0.1, w * 0.1, w * 0.1, w * 0.09,
-                                   w * 0.15, w * 0.09, w * 0.09}),
-               tableFont());
+    placeTable(pages, tableOf(pages, stretches, tableFont()), tableFont());
+}
+
+// The run's levels, a row per band and a column per rail.
+TextTable spectrumLevelsTable(const PairAssessment& assessment) {
+    TextTable table = {{"波长(mm)"}};
+    for (const RailAssessment& rail : assessment.rails) {
+        table[0].push_back(std::string(railName(rail.side)) + "粗糙度级(dB)");
+    }
+    table[0].insert(table[0].end(), {"ISO 3095限值(dB)", "说明"});
+    const auto& bands = roughnessBands();
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        std::vector<std::string>& row = table.emplace_back();
+        row.push_back(std::to_string(bands[b].nominalMm));
+        for (const RailAssessment& rail : assessment.rails) {
+            const auto& level = rail.spectrum.run.levelDb[b];
+            row.push_back(level ? core::fixedText(*level, 1) : "");
+        }
+        row.push_back(bands[b].isoLimitDb ? core::fixedText(*bands[b].isoLimitDb, 1) : "");
+        row.push_back(bands[b].chordBlind ? "弦测盲区" : "");
+    }
+    return table;
 }
 
 void placeSpectrum(ReportPages& pages, const PairAssessment& assessment) {
@@ -192,6 +207,8 @@ void placeSpectrum(ReportPages& pages, const PairAssessment& assessment) {
     widgets::setViewChartBackground(chart, Qt::white);
     showSpectrumLevels(spectrum, &assessment, -1);
     placeChart(pages, chart, 360);
+    placeText(pages, core::uiText("粗糙度级：dB，参考值1μm；弦测盲区的数值偏低"), tableFont(), 4);
+    placeTable(pages, tableOf(pages, spectrumLevelsTable(assessment), tableFont()), tableFont());
 }
 
 // ---- the waveforms ----------------------------------------------------
@@ -213,6 +230,21 @@ struct Waveform {
     const std::vector<double>* values;
     double limitMm;  // 0: no limit lines
 };
+
+// The range widened to whole steps of 1, 2 or 5 x 10^k, about a quarter of
+// it: the axis ends on labelled ticks.
+std::pair<double, double> roundedRange(double low, double high) {
+    const double span = std::max(high - low, 1e-3);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(span / 4)));
+    double step = magnitude;
+    for (const double factor : {2.0, 5.0, 10.0}) {
+        if (step >= span / 4) {
+            break;
+        }
+        step = magnitude * factor;
+    }
+    return {std::floor(low / step) * step, std::ceil(high / step) * step};
+}
 
 std::shared_ptr<const std::vector<double>> borrowed(const std::vector<double>& values) {
     // Aliasing a null owner: the chart reads the rail's array for as long as
@@ -250,13 +282,12 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
     along->setAutomaticTickStep();
 
     const auto [low, high] = std::minmax_element(values.begin(), values.begin() + count);
-    double bottom = std::min(*low, -waveform.limitMm / 2);
-    double top = std::max(*high, waveform.limitMm / 2);
-    const double pad = std::max((top - bottom) * 0.05, 1e-3);
+    const auto [bottom, top] =
+        roundedRange(std::min(*low, -waveform.limitMm / 2), std::max(*high, waveform.limitMm / 2));
     auto* amplitude = chart.createStandardAxis(widgets::ChartAxisSlot::Left);
     widgets::styleViewAxis(*amplitude, core::uiText("数值/mm"));
     amplitude->title()->setFont(QStringLiteral("微软雅黑"), 90, false, false, false);
-    amplitude->setRange(bottom - pad, top + pad);
+    amplitude->setRange(bottom, top);
     amplitude->setAutomaticTickStep();
 
     widgets::CChartLineSerie* curve =
@@ -314,13 +345,8 @@ void placeWaveforms(ReportPages& pages, const PairResult& pair) {
 // empty and is left out of the print).
 constexpr int kPrintedDetailColumns = 14;
 
-ReportTable detailTableOf(const DetailTable& detail, double width) {
+ReportTable detailTableOf(const ReportPages& pages, const DetailTable& detail, const QFont& font) {
     ReportTable table;
-    const double position = (width - 118 - 34) / 4 - 52 - 62;
-    table.widths = {118, 34};
-    for (int band = 0; band < 4; ++band) {
-        table.widths.insert(table.widths.end(), {52, 62, position});
-    }
     table.headerRows = DetailTable::kHeaderRows;
     table.groupRows = 2;
     int rows = detail.rowCount();
@@ -352,14 +378,15 @@ ReportTable detailTableOf(const DetailTable& detail, double width) {
             std::min(merge.lastColumn, kPrintedDetailColumns - 1) - merge.firstColumn + 1;
         first.rows = merge.lastRow - merge.firstRow + 1;
     }
+    fitColumns(table, font, pages.metrics(), pages.body().width());
     return table;
 }
 
 void placeDetail(ReportPages& pages, const PairResult& pair) {
     pages.breakPage(QPageLayout::Landscape);
     placeText(pages, core::uiText("详细报表：各 100 m 区段"), headingFont(), 6);
-    placeTable(pages, detailTableOf(pair.detailTable(), pages.body().width()), reportFont(75),
-               QPageLayout::Landscape);
+    const QFont font = reportFont(75);
+    placeTable(pages, detailTableOf(pages, pair.detailTable(), font), font, QPageLayout::Landscape);
 }
 
 void compose(ReportPages& pages, const PairResult& pair, const PairAssessment& assessment) {

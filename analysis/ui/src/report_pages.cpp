@@ -27,7 +27,8 @@ QPageLayout a4(QPageLayout::Orientation orientation) {
 }  // namespace
 
 QFont reportFont(int tenths, bool bold) {
-    return widgets::ChartFont{QStringLiteral("微软雅黑"), tenths, bold}.toQFont();
+    return widgets::ChartFont{QStringLiteral("微软雅黑"), tenths, bold}.toQFont(
+        widgets::ChartFont::Medium::Print);
 }
 
 ReportPages::ReportPages(QPdfWriter* writer, QString runName, int pageTotal)
@@ -160,6 +161,25 @@ void paintRow(QPainter& p, const ReportTable& table, std::size_t row, QPointF at
 }
 
 }  // namespace
+
+void fitColumns(ReportTable& table, const QFont& font, const QPaintDevice& metrics, double width) {
+    const QFontMetricsF measure(font, &metrics);
+    std::vector<double> natural;
+    for (const auto& row : table.rows) {
+        natural.resize(std::max(natural.size(), row.size()), 0.0);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (!row[c].covered && row[c].columns <= 1) {
+                natural[c] = std::max(
+                    natural[c], measure.horizontalAdvance(row[c].text) + 2 * kCellPadding + 4);
+            }
+        }
+    }
+    const double total = std::accumulate(natural.begin(), natural.end(), 0.0);
+    table.widths.clear();
+    for (const double w : natural) {
+        table.widths.push_back(total > 0 ? w * width / total : width / double(natural.size()));
+    }
+}
 
 void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font,
                 QPageLayout::Orientation continuation) {

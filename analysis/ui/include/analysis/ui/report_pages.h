@@ -86,6 +86,11 @@ struct ReportTable {
     int groupRows = 1;  // body rows kept together on one page (a section's two rails)
 };
 
+// Column widths from the texts: each column as wide as its widest single
+// cell, the room left shared out in proportion, or all narrowed in
+// proportion when they do not fit (the longest texts are then cut short).
+void fitColumns(ReportTable& table, const QFont& font, const QPaintDevice& metrics, double width);
+
 // Places the table from the current position on, page after page; the
 // header goes with at least one group.
 void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font,
