@@ -1,12 +1,16 @@
 // Window-thread time from the open command to the last view filled, for a
-// pair of 10 km recordings, in the real main window (offscreen).
+// pair of 10 km recordings, in the real main window (offscreen): the pair
+// opened again (the engine kept what it prepared for its length), its first
+// open, and then a pair of another length, as a crew's next recording is:
+// 500 009 frames, a prime, whose inversion is prepared as a convolution.
 //
-//   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench
+//   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench [METRES]
 #include <QApplication>
 #include <QSettings>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
     sundrel::core::setUserMessageSink([](const sundrel::core::UserMessage&) {});
 
     sundrel::synth::RecordingPlan plan;
-    plan.lengthM = 10000;
+    plan.lengthM = argc > 1 ? std::strtod(argv[1], nullptr) : 10000;
     plan.startTime = "20261210000000";
     plan.left.corrugations = {{60.0, 0.05}, {250.0, 0.08}};
     plan.right.corrugations = {{450.0, 0.07}};
@@ -77,16 +81,36 @@ int main(int argc, char** argv) {
     auto* panel = dynamic_cast<sundrel::analysis::CAnalyseCtrlDlg*>(
         registry.lookup(sundrel::core::PanelSlot::AnalysisControl));
     double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    double first = 0;
+    for (int run = 0; run < 4; ++run) {
         const auto start = std::chrono::steady_clock::now();
         panel->analyseFile(QString::fromStdString(pair.leftPath));
         const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        (run == 0 ? first : best) = run == 0 ? ms : std::min(best, ms);
         QApplication::processEvents();
     }
     const auto [shown, peak] = residentMb();
-    std::printf("open to last view filled, two 10 km recordings (%zu frames each): %.0f ms\n",
-                pair.frames, best);
+    double another = 0;
+    std::size_t anotherFrames = 0;
+    {
+        sundrel::synth::RecordingPlan other = plan;
+        other.lengthM = plan.lengthM + 0.18;  // 10 000.18 m: 500 009 frames
+        other.startTime = "20261211000000";
+        const auto second = sundrel::synth::writeRecordingPair(other, (folder / "runs").string());
+        const auto start = std::chrono::steady_clock::now();
+        panel->analyseFile(QString::fromStdString(second.leftPath));
+        const auto end = std::chrono::steady_clock::now();
+        another = std::chrono::duration<double, std::milli>(end - start).count();
+        anotherFrames = second.frames;
+        QApplication::processEvents();
+    }
+    std::printf(
+        "open to last view filled, two 10 km recordings (%zu frames each): %.0f ms; the first "
+        "open, while the engine prepares for the length, %.0f ms\n",
+        pair.frames, best, first);
+    std::printf("then a pair of another length (%zu frames each): %.0f ms\n", anotherFrames,
+                another);
     std::printf(
         "resident memory: %.0f MB started (peak %.0f MB while writing the recordings), "
         "%.0f MB with the pair shown, peak %.0f MB\n",
