@@ -1,7 +1,6 @@
 #include "analysis/ui/acceptance_dlg.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -9,6 +8,7 @@
 
 #include "analysis/assessment_tables.h"
 #include "analysis/ui/analyse_dlg.h"
+#include "analysis/ui/range_chooser.h"
 #include "core/number_text.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
@@ -57,13 +57,7 @@ CAcceptanceDlg::CAcceptanceDlg(const core::PanelContext& context, QWidget* paren
     : Panel(parent, core::kWhiteBackground), context_(context) {
     setObjectName("CAcceptanceDlg");
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(core::uiText("评估范围："), this));
-    range_ = new QComboBox(this);
-    range_->setMinimumContentsLength(24);
-    top->addWidget(range_);
-    top->addStretch();
-    layout->addLayout(top);
+    range_ = addRangeChooser(*layout, this);
     acceptance_ = makeGrid(this);
     layout->addWidget(acceptance_, 1);
     summary_ = new QLabel(this);
@@ -83,9 +77,7 @@ void CAcceptanceDlg::applyBackgroundColour(std::uint32_t bgr) {
 
 void CAcceptanceDlg::clear() {
     assessment_.reset();
-    const QSignalBlocker quiet(range_);
-    range_->clear();
-    range_->addItem(core::uiText("全程"));
+    offerRanges(*range_, nullptr);
     fillGrid(*acceptance_, acceptanceTable({}));
     fillGrid(*stretches_, stretchTable({}));
     summary_->setText(QString());
@@ -93,16 +85,7 @@ void CAcceptanceDlg::clear() {
 
 void CAcceptanceDlg::show(const PairAssessment& assessment) {
     assessment_ = assessment;
-    {
-        const QSignalBlocker quiet(range_);
-        range_->clear();
-        range_->addItem(core::uiText("全程"));
-        if (!assessment.rails.empty()) {
-            for (const std::string& range : assessment.rails.front().sectionRanges) {
-                range_->addItem(QString::fromStdString(range));
-            }
-        }
-    }
+    offerRanges(*range_, &assessment);
     showAcceptance();
     fillGrid(*stretches_, stretchTable(assessment));
 }

@@ -1,10 +1,9 @@
 #include "analysis/ui/spectrum_dlg.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
+#include "analysis/ui/range_chooser.h"
 #include "core/ui_text.h"
 #include "widgets/chart_bar_serie.h"
 #include "widgets/chart_ctrl.h"
@@ -17,14 +16,7 @@ CSpectrumDlg::CSpectrumDlg(const core::PanelContext&, QWidget* parent)
     setObjectName("CSpectrumDlg");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(6, 4, 6, 0);
-    top->addWidget(new QLabel(core::uiText("评估范围："), this));
-    range_ = new QComboBox(this);
-    range_->setMinimumContentsLength(24);
-    top->addWidget(range_);
-    top->addStretch();
-    layout->addLayout(top);
+    range_ = addRangeChooser(*layout, this, QMargins(6, 4, 6, 0));
     chart_ = new widgets::CChartCtrl(this);
     layout->addWidget(chart_, 1);
 
@@ -43,9 +35,7 @@ void CSpectrumDlg::applyBackgroundColour(std::uint32_t bgr) {
 
 void CSpectrumDlg::clear() {
     assessment_.reset();
-    const QSignalBlocker quiet(range_);
-    range_->clear();
-    range_->addItem(core::uiText("全程"));
+    offerRanges(*range_, nullptr);
     chart_->suspendRedraws();
     spectrum_.left->removeAllPoints();
     spectrum_.right->removeAllPoints();
@@ -66,16 +56,7 @@ void CSpectrumDlg::handlePanelMessage(const core::PanelMessage& message, std::in
         case core::PanelCode::PairAssessed:
             if (message.data != 0) {
                 assessment_ = *reinterpret_cast<const PairAssessment*>(message.data);
-                {
-                    const QSignalBlocker quiet(range_);
-                    range_->clear();
-                    range_->addItem(core::uiText("全程"));
-                    if (!assessment_->rails.empty()) {
-                        for (const std::string& r : assessment_->rails.front().sectionRanges) {
-                            range_->addItem(QString::fromStdString(r));
-                        }
-                    }
-                }
+                offerRanges(*range_, &*assessment_);
                 showLevels();
             }
             break;
