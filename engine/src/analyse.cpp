@@ -58,8 +58,8 @@ KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* win
         return KESTOVA_CANNOT_OPEN;
     }
     engine->engine.setWindow(window);
-    const int result = analyseOn(engine->engine, path,
-                                 {dTh30_100, dTh100_300, dTh300_1000, dTh1000_3000});
+    const int result =
+        analyseOn(engine->engine, path, {dTh30_100, dTh100_300, dTh300_1000, dTh1000_3000});
     engine->engine.setWindow(nullptr);
     return result;
 }

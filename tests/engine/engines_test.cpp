@@ -86,9 +86,9 @@ TEST(Engines, RefuseWhatAnalyseRefusesAndANullEngine) {
     const EnginePtr engine(KestovaCreateEngine());
     ASSERT_NE(engine, nullptr);
     testing::RecordingHost host(false);
-    EXPECT_EQ(KestovaAnalyseWith(engine.get(), host.window(), "/no/such/file.raw", 0.1, 0.1, 0.1,
-                                 0.1),
-              KESTOVA_CANNOT_OPEN);
+    EXPECT_EQ(
+        KestovaAnalyseWith(engine.get(), host.window(), "/no/such/file.raw", 0.1, 0.1, 0.1, 0.1),
+        KESTOVA_CANNOT_OPEN);
     EXPECT_EQ(KestovaAnalyseWith(engine.get(), host.window(), "x.raw", 2.0, 0.1, 0.1, 0.1),
               KESTOVA_BAD_LIMIT);
     EXPECT_EQ(KestovaAnalyseWith(nullptr, host.window(), "x.raw", 0.1, 0.1, 0.1, 0.1),
