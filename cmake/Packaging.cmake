@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The SQL drivers are plugins, loaded by name; the dialogs' translations are data.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-translations-l10n, libqt6sql6-psql, fonts-noto-cjk, fonts-dejavu-core")
+    "qt6-translations-l10n, libqt6sql6-psql, fonts-noto-cjk, fonts-wqy-microhei, fonts-dejavu-core")
 # The mime, desktop and icon databases are refreshed by dpkg's triggers
 # (shared-mime-info, desktop-file-utils, hicolor-icon-theme), the library
 # cache by ours (and CPack's postinst); no maintainer scripts of ours.

@@ -8,7 +8,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import unicodedata
 import unittest
 
 TOOLS = {}
@@ -22,11 +21,9 @@ def run(*args, cwd=None):
 
 
 def page_texts(pdf):
-    """Each page's text. The CJK font draws some characters with the glyph of
-    their Kangxi radical, which the PDF's text map then names (⾥ for 里);
-    NFKC gives the characters back."""
+    """Each page's text, as a reader who selects or searches it gets it."""
     text = run("pdftotext", "-layout", pdf, "-").decode("utf-8")
-    return [unicodedata.normalize("NFKC", page) for page in text.split("\f")[:-1]]
+    return text.split("\f")[:-1]
 
 
 def rendered(pdf, page, dpi=40):
@@ -87,7 +84,7 @@ class PrintedReport(unittest.TestCase):
         # of waveforms per rail; two landscape pages of the detailed table.
         self.assertEqual(count, 7)
         for number, page in enumerate(self.pages, start=1):
-            footer = re.search(r"第\s*(\d+)\s*\S\s*/\s*共\s*(\d+)\s*\S", page)
+            footer = re.search(r"第\s*(\d+)\s*页\s*/\s*共\s*(\d+)\s*页", page)
             self.assertIsNotNone(footer, f"page {number} has no page number")
             self.assertEqual((int(footer.group(1)), int(footer.group(2))), (number, count))
             self.assertIn("京沪线下行 2026-12-10 22:30:00", page)
@@ -98,7 +95,7 @@ class PrintedReport(unittest.TestCase):
 
     def test_the_run_is_described_on_the_first_page(self):
         first = self.pages[0]
-        for text in ("京沪线下行", "北京工务段", "张工", "前进", "35km+200m--->37km+200m",
+        for text in ("京沪线下行", "北京工务段", "张工", "前进", "里程范围", "35km+200m--->37km+200m",
                      "2026-12-10 22:30:00", os.path.basename(self.left),
                      os.path.basename(self.right), "允许超限比例"):
             self.assertIn(text, first)

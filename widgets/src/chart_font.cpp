@@ -22,6 +22,7 @@ QFont ChartFont::toQFont(Medium medium) const {
         families.append(face);
     }
     if (medium == Medium::Print) {
+        families.append(QStringLiteral("WenQuanYi Micro Hei"));
         families.append(QStringLiteral("DejaVu Sans"));
     }
     families.append(fallbacks);

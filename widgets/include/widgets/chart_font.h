@@ -12,11 +12,13 @@ namespace sundrel::widgets {
 // views ask for "微软雅黑") fall back to an installed CJK sans-serif face, so
 // Chinese titles always have glyphs.
 //
-// Printed (on a paged device: a PDF), a TrueType Latin face comes before the
-// CJK faces: the PDF writer maps a glyph back to its character only through
-// the font's character map, and the CJK faces shape Latin letters and digits
-// into glyphs the map does not reach, which would leave them out of the
-// text a reader selects or searches.
+// Printed (on a paged device: a PDF), WenQuanYi Micro Hei and then DejaVu
+// Sans come before the other faces. The PDF writer maps a glyph back to its
+// character only through the font's character map, taking the lowest
+// character that has the glyph: Noto Sans CJK shapes Latin letters and
+// digits into glyphs the map does not reach, and shares the glyphs of 行,
+// 里, 页 and others with Kangxi radicals, so that km-posts went missing
+// from the text a reader selects or searches and "下行" read as "下⾏".
 struct ChartFont {
     enum class Medium { Screen, Print };
 
