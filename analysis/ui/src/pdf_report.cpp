@@ -100,7 +100,7 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
     placeText(pages, core::uiText("钢轨波磨检测报告"), reportFont(160, true), 12);
 
     ReportTable table;
-    const double label = 96;
+    const double label = 116;
     const double value = (pages.body().width() - 2 * label) / 2;
     table.widths = {label, value, label, value};
     table.headerRows = 0;
@@ -133,10 +133,10 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
     for (std::size_t band = 0; band < 4; ++band) {
         const double limit = assessment.settings.limitMm[band];
         windows += (band > 0 ? QStringLiteral("  ") : QString()) + text(bandName(band)) + ' ' +
-                   text(core::fixedText(assessment.settings.windowMm[band], 0)) + "mm/" +
-                   (limit > 0 ? text(core::fixedText(limit, 3)) + "mm" : core::uiText("不评判"));
+                   text(core::fixedText(assessment.settings.windowMm[band], 0)) + "/" +
+                   (limit > 0 ? text(core::fixedText(limit, 3)) : core::uiText("不评判"));
     }
-    row(core::uiText("验收窗长/限值"), windows);
+    row(core::uiText("验收窗长/限值(mm)"), windows);
     row(core::uiText("允许超限比例"),
         text(core::fixedText(assessment.settings.allowedSharePercent, 1)) + '%');
     placeTable(pages, table, bodyFont());
