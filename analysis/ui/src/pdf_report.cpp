@@ -386,7 +386,7 @@ void placeDetail(ReportPages& pages, const PairResult& pair) {
     pages.breakPage(QPageLayout::Landscape);
     placeText(pages, core::uiText("详细报表：各 100 m 区段"), headingFont(), 6);
     const QFont font = reportFont(75);
-    placeTable(pages, detailTableOf(pages, pair.detailTable(), font), font, QPageLayout::Landscape);
+    placeTable(pages, detailTableOf(pages, pair.detailTable(), font), font);
 }
 
 void compose(ReportPages& pages, const PairResult& pair, const PairAssessment& assessment) {

@@ -67,7 +67,7 @@ void ReportPages::startBody(QPageLayout::Orientation orientation) {
 
 QRectF ReportPages::place(double height, double gapAfter) {
     if (height > roomLeft() && !pageEmpty()) {
-        breakPage(QPageLayout::Portrait);
+        breakPage(orientation_);
     }
     const QRectF block(body_.left(), y_, body_.width(), height);
     y_ += height + gapAfter;
@@ -181,8 +181,7 @@ void fitColumns(ReportTable& table, const QFont& font, const QPaintDevice& metri
     }
 }
 
-void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font,
-                QPageLayout::Orientation continuation) {
+void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font) {
     const double rowHeight = QFontMetricsF(font, &pages.metrics()).height() + 2 * kCellPadding;
     const std::size_t headerRows =
         std::min(table.rows.size(), static_cast<std::size_t>(std::max(table.headerRows, 0)));
@@ -208,12 +207,12 @@ void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font,
         const std::size_t count = std::min(group, table.rows.size() - first);
         const double height = rowHeight * static_cast<double>(count);
         if (headerOnPage && height > pages.roomLeft()) {
-            pages.breakPage(continuation);
+            pages.breakPage(pages.orientation());
             headerOnPage = false;
         }
         if (!headerOnPage) {
             if (headerHeight + height > pages.roomLeft() && !pages.pageEmpty()) {
-                pages.breakPage(continuation);
+                pages.breakPage(pages.orientation());
             }
             paintHeader(pages.place(headerHeight, 0).top());
             headerOnPage = true;

@@ -38,13 +38,15 @@ public:
     QRectF body() const { return body_; }
     // The room left on the current page.
     double roomLeft() const { return body_.bottom() - y_; }
-    // A block of `height` at the current position, on a new page (portrait)
-    // when the room left is too small; the position moves below it.
+    // A block of `height` at the current position, on a new page of the same
+    // orientation when the room left is too small; the position moves below
+    // it.
     QRectF place(double height, double gapAfter = 8);
     // Goes on on a new page of `orientation`, unless the current page is
     // still empty and has it already.
     void breakPage(QPageLayout::Orientation orientation = QPageLayout::Portrait);
     bool pageEmpty() const { return y_ <= body_.top(); }
+    QPageLayout::Orientation orientation() const { return orientation_; }
 
     int pageCount() const { return page_; }
     // The last page's footer; the pages are complete. True when the writer
@@ -91,10 +93,9 @@ struct ReportTable {
 // proportion when they do not fit (the longest texts are then cut short).
 void fitColumns(ReportTable& table, const QFont& font, const QPaintDevice& metrics, double width);
 
-// Places the table from the current position on, page after page; the
-// header goes with at least one group.
-void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font,
-                QPageLayout::Orientation continuation = QPageLayout::Portrait);
+// Places the table from the current position on, page after page of the
+// current orientation; the header goes with at least one group.
+void placeTable(ReportPages& pages, const ReportTable& table, const QFont& font);
 
 // The report's font (the views' CJK face) at `tenths` of a point.
 QFont reportFont(int tenths, bool bold = false);
