@@ -105,6 +105,21 @@ const char* thresholdRejectionText(std::size_t band) {
     return band < 4 ? kTexts[band] : "";
 }
 
+std::string startTimeText(const std::string& startTime, std::size_t digits) {
+    if (startTime.size() < digits || digits < 8) {
+        return startTime;
+    }
+    std::string text =
+        startTime.substr(0, 4) + "-" + startTime.substr(4, 2) + "-" + startTime.substr(6, 2);
+    if (digits >= 12) {
+        text += " " + startTime.substr(8, 2) + ":" + startTime.substr(10, 2);
+    }
+    if (digits >= 14) {
+        text += ":" + startTime.substr(12, 2);
+    }
+    return text;
+}
+
 std::string kilometreRangeText(double startMetres, double endMetres) {
     return recording::kmMetreText(recording::kmPostOf(startMetres)) + "--->" +
            recording::kmMetreText(recording::kmPostOf(endMetres));

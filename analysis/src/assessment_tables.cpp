@@ -12,6 +12,8 @@ namespace {
 
 using core::fixedText;
 
+constexpr const char* kFailingVerdict = "不合格";
+
 std::vector<std::string> acceptanceRow(const RailAssessment& rail, std::size_t band,
                                        const BandAcceptance& a) {
     return {railName(rail.side),
@@ -81,7 +83,11 @@ const char* verdictText(const BandAcceptance& acceptance) {
     if (!acceptance.judged) {
         return "未评判";
     }
-    return acceptance.passes ? "合格" : "不合格";
+    return acceptance.passes ? "合格" : kFailingVerdict;
+}
+
+bool failingVerdict(const std::string& cell) {
+    return cell == kFailingVerdict;
 }
 
 TextTable acceptanceTable(const PairAssessment& assessment, int section) {

@@ -58,7 +58,7 @@ int writeTable(SheetContent& sheet, int row, const TextTable& table) {
     for (const auto& cells : table) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             sheet.writes.push_back({row, static_cast<int>(c), cells[c]});
-            if (cells[c] == "不合格") {
+            if (failingVerdict(cells[c])) {
                 sheet.failing.push_back({row, static_cast<int>(c)});
             }
         }

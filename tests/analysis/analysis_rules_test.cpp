@@ -127,6 +127,14 @@ TEST(KilometreRangeText, TruncatesEachPartTowardZero) {
     EXPECT_EQ(kilometreRangeText(-1500.5, 1e300), "-1km+-500m--->2147483647km+2147483647m");
 }
 
+TEST(StartTimeText, ShowsTheDayTheMinuteOrTheSecond) {
+    EXPECT_EQ(startTimeText("20261210223015", 8), "2026-12-10");
+    EXPECT_EQ(startTimeText("20261210223015", 12), "2026-12-10 22:30");
+    EXPECT_EQ(startTimeText("20261210223015", 14), "2026-12-10 22:30:15");
+    EXPECT_EQ(startTimeText("202612102230", 14), "202612102230");  // too short: as it is
+    EXPECT_EQ(startTimeText("", 8), "");
+}
+
 TEST(BandThresholdHeader, NamesTheBandAndItsLimit) {
     EXPECT_EQ(bandThresholdHeader(0, 0.05), "30-100mm【阈值:0.050mm】");
     EXPECT_EQ(bandThresholdHeader(3, 1.0), "1000-3000mm【阈值:1.000mm】");

@@ -57,6 +57,11 @@ const char* thresholdRejectionText(std::size_t band);
 // toward zero.
 std::string kilometreRangeText(double startMetres, double endMetres);
 
+// A start time "YYYYMMDDhhmmss" to be read: its first `digits` (8, 12 or
+// 14) as "2026-12-10", "2026-12-10 22:30" or "2026-12-10 22:30:00"; a
+// shorter text as it is.
+std::string startTimeText(const std::string& startTime, std::size_t digits);
+
 // "前进" for a forward run, else "后退".
 const char* directionText(bool forward);
 

@@ -16,6 +16,9 @@ using TextTable = std::vector<std::vector<std::string>>;
 const char* railName(recording::RailSide side);
 // "合格", "不合格", or "未评判" for a band without a limit.
 const char* verdictText(const BandAcceptance& acceptance);
+// Whether a table's cell holds the failing verdict: the cells the views,
+// the workbook and the printed report mark.
+bool failingVerdict(const std::string& cell);
 
 // Per rail and band, for the whole run (section < 0) or one section: rail,
 // band, window mm, limit mm, exceeding share %, largest window

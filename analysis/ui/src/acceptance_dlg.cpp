@@ -33,7 +33,7 @@ void fillGrid(QTableWidget& grid, const TextTable& table) {
         for (std::size_t c = 0; c < table[r].size(); ++c) {
             auto* item = new QTableWidgetItem(QString::fromStdString(table[r][c]));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (table[r][c] == "不合格") {
+            if (failingVerdict(table[r][c])) {
                 item->setBackground(QColor(0xFF, 0xC7, 0xCE));
             }
             grid.setItem(static_cast<int>(r - 1), static_cast<int>(c), item);

@@ -35,13 +35,8 @@ EvaluationChart buildEvaluationChart(widgets::CChartCtrl& chart) {
 
     chart.removeAllSeries();
     auto bars = [&](const char* name, QColor colour) {
-        widgets::CChartBarSerie* serie = chart.createBarSerie();
-        serie->setGroupId(0);
+        widgets::CChartBarSerie* serie = addBarSerie(chart, core::uiText(name), colour, 40);
         serie->setBaseLine(false, 0);
-        serie->setName(core::uiText(name));
-        serie->setBarWidth(40);
-        serie->setColor(colour);
-        serie->setBorderColor(colour);
         serie->setValueLabels(true, 1, core::uiText("%"));
         return serie;
     };
@@ -74,16 +69,7 @@ SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart) {
     chart.suspendRedraws();
     widgets::styleViewChart(chart, {core::uiText("钢 轨 粗 糙 度 谱（1/3倍频程）"),
                                     core::uiText("EN 15610，ISO 3095 限值；* 弦测盲区，数值偏低")});
-    auto* bands = chart.createAxis<widgets::CChartLabelledAxis>(ChartAxisSlot::Bottom);
-    widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
-    QStringList labels;
-    for (const RoughnessBand& band : roughnessBands()) {
-        labels << QString::number(band.nominalMm) +
-                      (band.chordBlind ? QStringLiteral("*") : QString());
-    }
-    bands->setLabels(labels);
-    bands->setRange(0, static_cast<double>(kRoughnessBandCount) + 1);
-    bands->setTickStep(1);
+    addRoughnessBandAxis(chart);
     SpectrumChart built;
     built.chart = &chart;
     built.levels = chart.createStandardAxis(ChartAxisSlot::Left);
@@ -93,28 +79,13 @@ SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart) {
 
     chart.removeAllSeries();
     const auto bars = [&](const char* name, QColor colour) {
-        widgets::CChartBarSerie* serie = chart.createBarSerie();
-        serie->setGroupId(0);
+        widgets::CChartBarSerie* serie = addBarSerie(chart, core::uiText(name), colour, 14);
         serie->setBaseLine(true, 0);
-        serie->setName(core::uiText(name));
-        serie->setBarWidth(14);
-        serie->setColor(colour);
-        serie->setBorderColor(colour);
         return serie;
     };
     built.left = bars("左侧轨道", QColor(0, 170, 0));
     built.right = bars("右侧轨道", QColor(0, 0, 255));
-    built.iso = chart.createLineSerie();
-    built.iso->setPointOrdering(widgets::ChartPointOrdering::None);
-    built.iso->setColor(QColor(255, 0, 0));
-    built.iso->setLineWidth(2);
-    built.iso->setName(core::uiText("ISO 3095"));
-    const auto& bandsTable = roughnessBands();
-    for (std::size_t b = 0; b < bandsTable.size(); ++b) {
-        if (bandsTable[b].isoLimitDb) {
-            built.iso->addPoint(static_cast<double>(b + 1), *bandsTable[b].isoLimitDb);
-        }
-    }
+    built.iso = addIsoLimitLine(chart);
     widgets::dockViewLegend(chart);
     chart.resumeRedraws();
     return built;
@@ -153,6 +124,45 @@ void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assess
     chart.left->setBaseLine(false, bottom);
     chart.right->setBaseLine(false, bottom);
     chart.chart->resumeRedraws();
+}
+
+widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& name,
+                                     const QColor& colour, int width) {
+    widgets::CChartBarSerie* serie = chart.createBarSerie();
+    serie->setGroupId(0);
+    serie->setName(name);
+    serie->setBarWidth(width);
+    serie->setColor(colour);
+    serie->setBorderColor(colour);
+    return serie;
+}
+
+void addRoughnessBandAxis(widgets::CChartCtrl& chart) {
+    auto* bands = chart.createAxis<widgets::CChartLabelledAxis>(ChartAxisSlot::Bottom);
+    widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
+    QStringList labels;
+    for (const RoughnessBand& band : roughnessBands()) {
+        labels << QString::number(band.nominalMm) +
+                      (band.chordBlind ? QStringLiteral("*") : QString());
+    }
+    bands->setLabels(labels);
+    bands->setRange(0, static_cast<double>(kRoughnessBandCount) + 1);
+    bands->setTickStep(1);
+}
+
+widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart) {
+    widgets::CChartLineSerie* iso = chart.createLineSerie();
+    iso->setPointOrdering(widgets::ChartPointOrdering::None);
+    iso->setColor(QColor(255, 0, 0));
+    iso->setLineWidth(2);
+    iso->setName(core::uiText("ISO 3095"));
+    const auto& bands = roughnessBands();
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        if (bands[b].isoLimitDb) {
+            iso->addPoint(static_cast<double>(b + 1), *bands[b].isoLimitDb);
+        }
+    }
+    return iso;
 }
 
 widgets::CChartLineSerie* addWaveformCurve(widgets::CChartCtrl& chart, const QString& name,

@@ -13,11 +13,11 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
+#include "analysis/ui/analysis_charts.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
 #include "widgets/chart_bar_serie.h"
 #include "widgets/chart_ctrl.h"
-#include "widgets/chart_labelled_axis.h"
 #include "widgets/chart_line_serie.h"
 #include "widgets/chart_standard_axis.h"
 #include "widgets/chart_title.h"
@@ -78,44 +78,19 @@ CCompareDlg::CCompareDlg(const core::PanelContext&, QWidget* parent)
     chartRow->setContentsMargins(0, 0, 0, 0);
 
     spectrum_ = makeChart(charts, core::uiText("粗 糙 度 谱（前 / 后）"));
-    auto* bands =
-        spectrum_->createAxis<widgets::CChartLabelledAxis>(widgets::ChartAxisSlot::Bottom);
-    widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
-    QStringList labels;
-    for (const RoughnessBand& band : roughnessBands()) {
-        labels << QString::number(band.nominalMm) +
-                      (band.chordBlind ? QStringLiteral("*") : QString());
-    }
-    bands->setLabels(labels);
-    bands->setRange(0, static_cast<double>(kRoughnessBandCount) + 1);
-    bands->setTickStep(1);
+    addRoughnessBandAxis(*spectrum_);
     auto* levels = spectrum_->createStandardAxis(widgets::ChartAxisSlot::Left);
     widgets::styleViewAxis(*levels, core::uiText("dB（1μm）"));
     levels->setRange(-20, 40);
     levels->setTickStep(10);
     const auto bars = [&](const char* name, QColor colour) {
-        widgets::CChartBarSerie* serie = spectrum_->createBarSerie();
-        serie->setGroupId(0);
+        widgets::CChartBarSerie* serie = addBarSerie(*spectrum_, core::uiText(name), colour, 6);
         serie->setBaseLine(false, -20);
-        serie->setName(core::uiText(name));
-        serie->setBarWidth(6);
-        serie->setColor(colour);
-        serie->setBorderColor(colour);
         return serie;
     };
     beforeLevels_ = bars("之前", QColor(160, 160, 160));
     afterLevels_ = bars("之后", QColor(0, 0, 255));
-    widgets::CChartLineSerie* iso = spectrum_->createLineSerie();
-    iso->setPointOrdering(widgets::ChartPointOrdering::None);
-    iso->setColor(QColor(255, 0, 0));
-    iso->setLineWidth(2);
-    iso->setName(core::uiText("ISO 3095"));
-    const auto& table = roughnessBands();
-    for (std::size_t b = 0; b < table.size(); ++b) {
-        if (table[b].isoLimitDb) {
-            iso->addPoint(static_cast<double>(b + 1), *table[b].isoLimitDb);
-        }
-    }
+    addIsoLimitLine(*spectrum_);
     widgets::dockViewLegend(*spectrum_);
     spectrum_->resumeRedraws();
 

@@ -22,18 +22,6 @@
 #include "widgets/view_chart_style.h"
 
 namespace sundrel::analysis {
-namespace {
-
-// "2026-12-10" of "20261210223000".
-QString dayOf(const std::string& startTime) {
-    if (startTime.size() < 8) {
-        return QString::fromStdString(startTime);
-    }
-    return QString::fromStdString(startTime.substr(0, 4) + "-" + startTime.substr(4, 2) + "-" +
-                                  startTime.substr(6, 2));
-}
-
-}  // namespace
 
 CHistoryDlg::CHistoryDlg(const core::PanelContext&, QWidget* parent)
     : Panel(parent, core::kWhiteBackground) {
@@ -135,7 +123,7 @@ void CHistoryDlg::show() {
         static_cast<std::size_t>(stretch) < (*history_)[band].stretches.size()) {
         const runs::SectionHistory& history = (*history_)[band];
         for (const runs::HistoryRun& run : history.runs) {
-            labels << dayOf(run.startTime);
+            labels << QString::fromStdString(startTimeText(run.startTime, 8));
         }
         const runs::HistoryStretch& s = history.stretches[static_cast<std::size_t>(stretch)];
         for (const runs::HistoryValue& v : s.values) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
 #include "analysis/ui/analysis_charts.h"
 #include "analysis/ui/report_pages.h"
@@ -36,15 +37,8 @@ QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-// "20261210223000" as "2026-12-10 22:30:00"; anything else as it is.
-QString startTimeText(const AnalysisInfoBlock& info) {
-    const QString time = fieldText(info.startTime);
-    if (time.size() != 14 ||
-        !std::all_of(time.begin(), time.end(), [](QChar c) { return c.isDigit(); })) {
-        return time;
-    }
-    return time.mid(0, 4) + '-' + time.mid(4, 2) + '-' + time.mid(6, 2) + ' ' + time.mid(8, 2) +
-           ':' + time.mid(10, 2) + ':' + time.mid(12, 2);
+QString readableStartTime(const AnalysisInfoBlock& info) {
+    return text(startTimeText(fieldText(info.startTime).toStdString(), 14));
 }
 
 const QFont& headingFont() {
@@ -86,7 +80,7 @@ ReportTable tableOf(const ReportPages& pages, const TextTable& texts, const QFon
         std::vector<ReportCell>& cells = table.rows.emplace_back();
         for (const std::string& cell : row) {
             cells.push_back({text(cell)});
-            cells.back().failing = cell == "不合格";
+            cells.back().failing = failingVerdict(cell);
         }
     }
     fitColumns(table, font, pages.metrics(), pages.body().width());
@@ -119,7 +113,7 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
     row(core::uiText("作业人员"), fieldText(info.staffName), core::uiText("运行方向"),
         core::uiText(directionText(info.forward != 0)));
     row(core::uiText("里程范围"), text(kilometreRangeText(info.startPosition, info.endPosition)),
-        core::uiText("检测时间"), startTimeText(info));
+        core::uiText("检测时间"), readableStartTime(info));
     for (const RailResult& rail : pair.rails) {
         row(core::uiText(rail.side == RailSide::Right ? "右轨文件" : "左轨文件"), text(rail.path));
     }
@@ -401,7 +395,7 @@ void compose(ReportPages& pages, const PairResult& pair, const PairAssessment& a
 }  // namespace
 
 QString runName(const AnalysisInfoBlock& info) {
-    return (fieldText(info.lineName) + ' ' + startTimeText(info)).trimmed();
+    return (fieldText(info.lineName) + ' ' + readableStartTime(info)).trimmed();
 }
 
 bool writePdfReport(const PairResult& pair, const PairAssessment& assessment,

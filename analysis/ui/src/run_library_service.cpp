@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "analysis/analysis_rules.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
 #include "core/number_text.h"
@@ -21,16 +22,6 @@ namespace {
 using core::PanelCode;
 using core::PanelSlot;
 
-// "2026-12-10 22:30" of "20261210223000".
-QString runTimeText(const std::string& startTime) {
-    if (startTime.size() < 12) {
-        return QString::fromStdString(startTime);
-    }
-    return QString::fromStdString(startTime.substr(0, 4) + "-" + startTime.substr(4, 2) + "-" +
-                                  startTime.substr(6, 2) + " " + startTime.substr(8, 2) + ":" +
-                                  startTime.substr(10, 2));
-}
-
 // The dialog of 前后对比: the line's runs, newest first, or a recording.
 std::optional<RunLibraryService::Choice> chooseInDialog(
     const std::vector<runs::RunLibrary::RunSummary>& candidates, QWidget* parent,
@@ -41,13 +32,14 @@ std::optional<RunLibraryService::Choice> chooseInDialog(
     layout->addWidget(new QLabel(core::uiText("运行库中同一线路的测量："), &dialog));
     auto* list = new QListWidget(&dialog);
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        auto* item = new QListWidgetItem(core::uiText("%1  %2 → %3")
-                                             .arg(runTimeText(it->startTime),
-                                                  QString::fromStdString(recording::positionText(
-                                                      recording::wholeMetre(it->startM))),
-                                                  QString::fromStdString(recording::positionText(
-                                                      recording::wholeMetre(it->endM)))),
-                                         list);
+        auto* item = new QListWidgetItem(
+            core::uiText("%1  %2 → %3")
+                .arg(QString::fromStdString(startTimeText(it->startTime, 12)),
+                     QString::fromStdString(
+                         recording::positionText(recording::wholeMetre(it->startM))),
+                     QString::fromStdString(
+                         recording::positionText(recording::wholeMetre(it->endM)))),
+            list);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(it->id)));
     }
     list->setCurrentRow(0);

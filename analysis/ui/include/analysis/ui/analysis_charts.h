@@ -46,6 +46,18 @@ SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart);
 // multiples of 5 dB around the levels and the limit.
 void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assessment, int section);
 
+// Bars of one series in group 0, filled and bordered in `colour`, `width`
+// pixels wide: a rail's, or a run's.
+widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& name,
+                                     const QColor& colour, int width);
+
+// The bottom axis of the roughness charts: the one-third-octave bands at
+// 1, 2, 3, ..., labelled with their nominal wavelength, "*" where the chord
+// cannot see them.
+void addRoughnessBandAxis(widgets::CChartCtrl& chart);
+// The ISO 3095 limit over those bands, a red line.
+widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart);
+
 // A waveform's curve in the views' style: every sample kept and drawn as it
 // is, per pixel column the span of its samples.
 widgets::CChartLineSerie* addWaveformCurve(widgets::CChartCtrl& chart, const QString& name,
