@@ -76,7 +76,7 @@ TEST(ReconstructProfile, LeavesWavelengthsBelowTheFloorAsTheChordSawThem) {
 // record must come out as with an inversion of its own, and the two ways of
 // inverting (in the spectrum, or as a circular convolution) must agree.
 TEST(ProfileInversion, KeptAndFreshAndBothPathsAgree) {
-    for (std::size_t n : {1000u, 1009u, 1025u, 2018u}) {
+    for (std::size_t n : {10u, 11u, 1000u, 1009u, 1025u, 2018u}) {
         ProfileInversion spectrum(n, ProfileInversion::Path::Spectrum);
         ProfileInversion convolution(n, ProfileInversion::Path::Convolution);
         for (double wavelength : {0.5, 0.06, 0.3}) {

@@ -31,7 +31,9 @@ struct ChartYRange {
 // finite: only then is a run of points a run of screen columns without breaks.
 class ChartEnvelopeIndex {
 public:
-    static constexpr std::size_t kFanout = 8;
+    // 16 keeps the levels at a fifteenth of the points, half of what 8 took,
+    // at no measurable cost in a paint.
+    static constexpr std::size_t kFanout = 16;
 
     // After `count` points were appended at the back of `points`.
     void append(ChartPoints points, std::size_t count);
