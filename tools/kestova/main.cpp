@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
                 sizes.back() = 0;
             }
         }
+        const std::vector<bool> joins = sundrel::jobs::pairsOfEqualKeys(sizes);
         sundrel::jobs::runInOrder<std::string>(
-            files.size(), jobs,
-            [&](std::size_t i) { return sizes[i] != 0 && sizes[i] == sizes[i - 1]; },
+            files.size(), jobs, [&](std::size_t i) { return joins[i]; },
             [&](std::size_t worker, std::size_t i) {
                 return analyseToText(engines[worker].get(), files[i], limits, json, arrays,
                                      results[i]);

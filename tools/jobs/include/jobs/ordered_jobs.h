@@ -4,13 +4,27 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
 namespace sundrel::jobs {
+
+// A sameBatch for runInOrder that puts two consecutive indices with equal
+// nonzero keys together (the rails of a pair, of one length), never more:
+// a survey of files that all have one length still spreads over every
+// worker. true at i when index i joins the batch of index i - 1.
+inline std::vector<bool> pairsOfEqualKeys(std::span<const std::uintmax_t> keys) {
+    std::vector<bool> joins(keys.size(), false);
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        joins[i] = keys[i] != 0 && keys[i] == keys[i - 1] && !joins[i - 1];
+    }
+    return joins;
+}
 
 // Runs work(worker, i) for i = 0 .. count - 1 on `jobs` threads, each index
 // once, and hands each result to deliver(i, result) on the calling thread in
