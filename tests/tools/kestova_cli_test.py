@@ -1,21 +1,11 @@
 #!/usr/bin/env python3
 """The kestova and sundrel-synth command-line tools, as a user runs them."""
-import argparse
 import json
 import os
-import subprocess
-import sys
 import tempfile
 import unittest
 
-TOOLS = {}
-
-
-def run(*args, check=True):
-    result = subprocess.run(list(args), capture_output=True, text=True, encoding="utf-8")
-    if check and result.returncode != 0:
-        raise AssertionError(f"{args} exited {result.returncode}: {result.stderr}")
-    return result
+from tool_test_support import TOOLS, main, run
 
 
 class KestovaCli(unittest.TestCase):
@@ -108,9 +98,4 @@ class KestovaCli(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--kestova", required=True)
-    parser.add_argument("--synth", required=True)
-    options, rest = parser.parse_known_args()
-    TOOLS.update(kestova=options.kestova, synth=options.synth)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    main("kestova", "synth")

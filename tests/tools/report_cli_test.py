@@ -1,23 +1,12 @@
 #!/usr/bin/env python3
 """sundrel-report's results without the program: CSV files and JSON."""
-import argparse
 import csv
 import json
 import os
-import subprocess
-import sys
 import tempfile
 import unittest
 
-TOOLS = {}
-
-
-def run(*args, cwd=None, check=True):
-    result = subprocess.run(list(args), capture_output=True, text=True, encoding="utf-8",
-                            cwd=cwd)
-    if check and result.returncode != 0:
-        raise AssertionError(f"{args} exited {result.returncode}: {result.stderr}")
-    return result
+from tool_test_support import TOOLS, main, run
 
 
 class ReportCli(unittest.TestCase):
@@ -153,10 +142,4 @@ class RunLibraryCli(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--report", required=True)
-    parser.add_argument("--synth", required=True)
-    parser.add_argument("--history", required=True)
-    options, rest = parser.parse_known_args()
-    TOOLS.update(report=options.report, synth=options.synth, history=options.history)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    main("report", "synth", "history")

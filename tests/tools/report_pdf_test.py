@@ -1,34 +1,25 @@
 #!/usr/bin/env python3
 """sundrel-report --pdf: the printed report of a recording pair, read back
 with poppler's pdfinfo, pdftotext and pdftoppm."""
-import argparse
 import json
 import os
 import re
-import subprocess
-import sys
 import tempfile
 import unittest
 
-TOOLS = {}
-
-
-def run(*args, cwd=None):
-    result = subprocess.run(list(args), capture_output=True, cwd=cwd)
-    if result.returncode != 0:
-        raise AssertionError(f"{args} exited {result.returncode}: {result.stderr!r}")
-    return result.stdout
+from tool_test_support import TOOLS, main, run
 
 
 def page_texts(pdf):
     """Each page's text, as a reader who selects or searches it gets it."""
-    text = run("pdftotext", "-layout", pdf, "-").decode("utf-8")
+    text = run("pdftotext", "-layout", pdf, "-").stdout
     return text.split("\f")[:-1]
 
 
 def rendered(pdf, page, dpi=40):
     """The page as (width, height, RGB bytes), from pdftoppm's PPM."""
-    data = run("pdftoppm", "-r", str(dpi), "-f", str(page), "-l", str(page), pdf)
+    data = run("pdftoppm", "-r", str(dpi), "-f", str(page), "-l", str(page), pdf,
+               binary=True).stdout
     header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
     width, height = int(header.group(1)), int(header.group(2))
     return width, height, data[header.end():]
@@ -55,13 +46,13 @@ class PrintedReport(unittest.TestCase):
             TOOLS["synth"], "--length", "2000", "--start", "35200", "--left", "65:0.06",
             "--right", "450:0.07", "--line", "京沪线下行", "--department", "北京工务段",
             "--staff", "张工", "--time", "20261210223000",
-            cls.folder.name).decode().split()
+            cls.folder.name).stdout.split()
         cls.pdf = os.path.join(cls.folder.name, "printed", "report.pdf")
         cls.printed = run(TOOLS["report"], "--limits", "0.1,0.1,0.1,0.1", "--pdf", cls.pdf,
-                          cls.left, cwd=cls.folder.name).decode()
+                          cls.left, cwd=cls.folder.name).stdout
         cls.pages = page_texts(cls.pdf)
         cls.document = json.loads(run(TOOLS["report"], "--limits", "0.1,0.1,0.1,0.1", "--json",
-                                      cls.left, cwd=cls.folder.name))
+                                      cls.left, cwd=cls.folder.name).stdout)
 
     @classmethod
     def tearDownClass(cls):
@@ -77,7 +68,7 @@ class PrintedReport(unittest.TestCase):
         self.assertEqual(leftovers, [], "no temporary file stays beside the report")
 
     def test_pages_come_in_order_and_are_numbered_in_the_footers(self):
-        info = run("pdfinfo", self.pdf).decode()
+        info = run("pdfinfo", self.pdf).stdout
         count = int(re.search(r"Pages:\s+(\d+)", info).group(1))
         self.assertEqual(len(self.pages), count)
         # Run, evaluation and acceptance; the stretches; the spectrum; a page
@@ -123,16 +114,11 @@ class PrintedReport(unittest.TestCase):
         blocked = os.path.join(self.folder.name, "blocked")
         with open(blocked, "w", encoding="ascii") as f:
             f.write("a file, not a folder")
-        result = subprocess.run([TOOLS["report"], "--pdf", os.path.join(blocked, "r.pdf"),
-                                 self.left], capture_output=True, cwd=self.folder.name)
+        result = run(TOOLS["report"], "--pdf", os.path.join(blocked, "r.pdf"), self.left,
+                     cwd=self.folder.name, check=False)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("无法写入", result.stderr.decode())
+        self.assertIn("无法写入", result.stderr)
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--report", required=True)
-    parser.add_argument("--synth", required=True)
-    options, rest = parser.parse_known_args()
-    TOOLS.update(report=options.report, synth=options.synth)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    main("report", "synth")
