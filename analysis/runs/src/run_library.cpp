@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "core/number_text.h"
 
@@ -37,9 +38,18 @@ Dialect dialectOf(Kind kind) {
     return {"INTEGER PRIMARY KEY", "REAL", "BLOB"};
 }
 
-// The statements that take a library from one version to the next; the
-// first entry makes version 1 from nothing.
-std::vector<QStringList> migrations(const Dialect& d) {
+bool mergeRunsOfTheSameRecordings(QSqlDatabase& db, std::string& error);
+
+// What takes a library from one version to the next: statements, then
+// (where the step needs more than SQL) a function over the data.
+struct MigrationStep {
+    QStringList statements;
+    bool (*then)(QSqlDatabase& db, std::string& error) = nullptr;
+};
+
+// The steps from one version to the next; the first makes version 1 from
+// nothing.
+std::vector<MigrationStep> migrations(const Dialect& d) {
     QStringList toVersion1 = {
         "CREATE TABLE library_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
         "CREATE TABLE runs (id " + d.id +
@@ -87,7 +97,12 @@ std::vector<QStringList> migrations(const Dialect& d) {
             " NOT NULL, PRIMARY KEY (run_id, rail))",
         "UPDATE library_meta SET value = '2' WHERE name = 'schema_version'",
     };
-    return {toVersion1, toVersion2};
+    // Version 3 knows a run by its recordings alone, so that a change of the
+    // acceptance settings judges the run again instead of adding another.
+    QStringList toVersion3 = {
+        "UPDATE library_meta SET value = '3' WHERE name = 'schema_version'",
+    };
+    return {{toVersion1}, {toVersion2}, {toVersion3, mergeRunsOfTheSameRecordings}};
 }
 
 std::string acceptanceText(const analysis::AcceptanceSettings& a) {
@@ -224,19 +239,24 @@ std::optional<int> storedVersion(const QSqlDatabase& db) {
 // Brings the schema from `from` to `to` in one transaction.
 bool migrate(LibraryConnection& connection, int from, int to, std::string& error) {
     QSqlDatabase db = connection.database();
-    const std::vector<QStringList> steps = migrations(connection.dialect);
+    const std::vector<MigrationStep> steps = migrations(connection.dialect);
     if (!db.transaction()) {
         error = describeError("运行库无法写入", db.lastError());
         return false;
     }
     for (int version = from; version < to; ++version) {
-        for (const QString& statement : steps[static_cast<std::size_t>(version)]) {
+        const MigrationStep& step = steps[static_cast<std::size_t>(version)];
+        for (const QString& statement : step.statements) {
             QSqlQuery query(db);
             if (!query.exec(statement)) {
                 error = describeError("运行库升级失败", query.lastError());
                 db.rollback();
                 return false;
             }
+        }
+        if (step.then != nullptr && !step.then(db, error)) {
+            db.rollback();
+            return false;
         }
     }
     if (!db.commit()) {
@@ -259,6 +279,72 @@ bool execute(QSqlQuery& query, const QString& sql, const QVariantList& values, s
     if (!query.exec()) {
         error = describeError("运行库无法写入", query.lastError());
         return false;
+    }
+    return true;
+}
+
+// Runs of the same recordings judged under other settings, as libraries
+// before version 3 kept them, become one run: the newest judgement (the
+// latest analysed_at, the later id of two alike) with every part of it,
+// known by the recordings' identity. A run without files keeps its identity.
+bool mergeRunsOfTheSameRecordings(QSqlDatabase& db, std::string& error) {
+    struct Judged {
+        std::string analysedAt;
+        StoredRun recordings;  // the rails' sides and digests
+    };
+    std::map<std::int64_t, Judged> runs;
+    QSqlQuery query(db);
+    if (!execute(query, "SELECT id, analysed_at FROM runs", {}, error)) {
+        return false;
+    }
+    while (query.next()) {
+        runs[query.value(0).toLongLong()].analysedAt = query.value(1).toString().toStdString();
+    }
+    if (!execute(query, "SELECT run_id, rail, sha256 FROM run_files ORDER BY run_id, rail", {},
+                 error)) {
+        return false;
+    }
+    while (query.next()) {
+        const auto found = runs.find(query.value(0).toLongLong());
+        if (found != runs.end()) {
+            StoredRail rail;
+            rail.side = static_cast<recording::RailSide>(query.value(1).toInt());
+            rail.sha256 = query.value(2).toString().toStdString();
+            found->second.recordings.rails.push_back(std::move(rail));
+        }
+    }
+    std::map<std::string, std::int64_t> newest;  // identity -> run kept
+    std::vector<std::int64_t> merged;
+    for (const auto& [id, judged] : runs) {  // by id: of two alike, the later wins
+        if (judged.recordings.rails.empty()) {
+            continue;
+        }
+        const auto [kept, first] = newest.emplace(runIdentity(judged.recordings), id);
+        if (first) {
+            continue;
+        }
+        if (judged.analysedAt >= runs.at(kept->second).analysedAt) {
+            merged.push_back(kept->second);
+            kept->second = id;
+        } else {
+            merged.push_back(id);
+        }
+    }
+    for (const std::int64_t id : merged) {
+        for (const char* table :
+             {"run_files", "run_sections", "run_spectra", "run_profiles", "runs"}) {
+            const QString column = std::strcmp(table, "runs") == 0 ? "id" : "run_id";
+            if (!execute(query, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column),
+                         {QVariant::fromValue(id)}, error)) {
+                return false;
+            }
+        }
+    }
+    for (const auto& [identity, id] : newest) {
+        if (!execute(query, "UPDATE runs SET identity = ? WHERE id = ?",
+                     {qs(identity), QVariant::fromValue(id)}, error)) {
+            return false;
+        }
     }
     return true;
 }
@@ -340,7 +426,8 @@ std::int64_t RunLibrary::store(const StoredRun& run, std::string& error) {
     }
     std::int64_t id = query.next() ? query.value(0).toLongLong() : 0;
     if (id != 0) {
-        // The same files with the same settings: the run is analysed anew.
+        // The same recordings: the run is judged anew, under the settings
+        // of this judgement (the newest one wins).
         QVariantList values = fields;
         values.append(QVariant::fromValue(id));
         if (!execute(query,
@@ -563,12 +650,11 @@ std::vector<RunLibrary::RunSummary> RunLibrary::runs(const std::string& line) {
     std::string error;
     std::vector<RunSummary> summaries;
     const bool all = line.empty();
-    if (!execute(
-            query,
-            QStringLiteral("SELECT id, start_time, line, start_m, end_m, analysed_at FROM runs%1"
-                           " ORDER BY start_time, id")
-                .arg(all ? QString() : QStringLiteral(" WHERE line = ?")),
-            all ? QVariantList{} : QVariantList{qs(line)}, error)) {
+    if (!execute(query,
+                 QStringLiteral("SELECT id, start_time, line, start_m, end_m, analysed_at, identity"
+                                " FROM runs%1 ORDER BY start_time, id")
+                     .arg(all ? QString() : QStringLiteral(" WHERE line = ?")),
+                 all ? QVariantList{} : QVariantList{qs(line)}, error)) {
         return summaries;
     }
     while (query.next()) {
@@ -579,6 +665,7 @@ std::vector<RunLibrary::RunSummary> RunLibrary::runs(const std::string& line) {
         summary.startM = query.value(3).toDouble();
         summary.endM = query.value(4).toDouble();
         summary.analysedAt = query.value(5).toString().toStdString();
+        summary.identity = query.value(6).toString().toStdString();
         summaries.push_back(std::move(summary));
     }
     for (RunSummary& summary : summaries) {

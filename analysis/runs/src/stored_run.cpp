@@ -7,7 +7,6 @@
 #include <QFile>
 #include <cstring>
 
-#include "core/number_text.h"
 #include "platform/gbk_text.h"
 #include "recording/record_sections.h"
 
@@ -31,18 +30,12 @@ const StoredRail* StoredRun::rail(recording::RailSide side) const {
 }
 
 std::string runIdentity(const StoredRun& run) {
+    // The recordings alone: a judgement under other limits or acceptance
+    // settings is the same run judged again.
     std::string key;
     for (const StoredRail& rail : run.rails) {
-        key += rail.sha256 + ";";
+        key += std::to_string(static_cast<int>(rail.side)) + ":" + rail.sha256 + ";";
     }
-    for (const double limit : run.limitsMm) {
-        key += core::fixedText(limit, 6) + ";";
-    }
-    for (std::size_t band = 0; band < 4; ++band) {
-        key += core::fixedText(run.acceptance.windowMm[band], 3) + ":" +
-               core::fixedText(run.acceptance.limitMm[band], 6) + ";";
-    }
-    key += core::fixedText(run.acceptance.allowedSharePercent, 3);
     return QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
         .toHex()
         .toStdString();

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "run_fixtures.h"
+#include "runs/comparison_candidates.h"
 #include "runs/section_history.h"
 
 namespace sundrel::runs {
@@ -133,13 +134,140 @@ TEST_P(RunLibraryTest, TheSamePairAnalysedAgainKeepsOneRun) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].analysedAt, "2026-12-13T08:00:00Z");
     EXPECT_EQ(all[0].files.size(), 2u);
-    // Other limits: another run.
-    StoredRun stricter = run;
-    stricter.limitsMm[0] = 0.05;
-    stricter.identity = runIdentity(stricter);
-    EXPECT_NE(library->store(stricter, error), first);
-    EXPECT_EQ(library->runs("京沪线下行").size(), 2u);
+    EXPECT_EQ(library->runs("京沪线下行").size(), 1u);
     EXPECT_TRUE(library->runs("另一条线").empty());
+}
+
+// Other limits and acceptance settings judge the same recordings again: the
+// library keeps one run, its judgement the one stored last, and the
+// history shows the night once.
+TEST_P(RunLibraryTest, TheSamePairJudgedUnderOtherSettingsIsOneRunWithTheNewerJudgement) {
+    const synth::RecordingPair pair =
+        synth::writeRecordingPair(plan("20261201220000"), scratch_.path().string());
+    const analysis::PairResult result =
+        analysis::PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
+    const analysis::AcceptanceSettings usual = analysis::defaultAcceptanceSettings();
+    const StoredRun lenient =
+        storedRunOf(result, analysis::assessPair(result, usual), "2026-12-12T10:00:00Z");
+    // The right rail's 450 mm corrugation, 0.14 mm peak-to-peak, exceeds a
+    // 300-1000 mm limit of 0.1 mm and passes the usual 0.15 mm.
+    analysis::AcceptanceSettings strict = usual;
+    strict.limitMm[2] = 0.1;
+    StoredRun stricter =
+        storedRunOf(result, analysis::assessPair(result, strict), "2026-12-12T11:00:00Z");
+    stricter.limitsMm[0] = 0.05;
+    const auto rightShare = [](const StoredRun& run) {
+        return run.rail(recording::RailSide::Right)->sections[0].bands[2].windowSharePercent;
+    };
+    ASSERT_TRUE(rightShare(lenient) && rightShare(stricter));
+    ASSERT_GT(*rightShare(stricter), *rightShare(lenient) + 10) << "the settings judge apart";
+    EXPECT_EQ(stricter.identity, lenient.identity);
+
+    auto library = open();
+    ASSERT_NE(library, nullptr);
+    std::string error;
+    const std::int64_t id = library->store(lenient, error);
+    ASSERT_NE(id, 0) << error;
+    EXPECT_EQ(library->store(stricter, error), id) << error;
+    ASSERT_EQ(library->runs("京沪线下行").size(), 1u);
+    std::optional<StoredRun> back = library->load(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->analysedAt, "2026-12-12T11:00:00Z");
+    EXPECT_EQ(back->acceptance.limitMm, strict.limitMm);
+    EXPECT_EQ(back->limitsMm[0], 0.05);
+    EXPECT_EQ(rightShare(*back), rightShare(stricter));
+    const SectionHistory history = sectionHistory(*library, "京沪线下行", 1000, 1250, 2);
+    EXPECT_EQ(history.runs.size(), 1u) << "the night once";
+    EXPECT_TRUE(comparisonCandidates(library->runs("京沪线下行"), stricter).empty())
+        << "前后对比 never offers the pair as its own earlier run";
+
+    // Judged again under the usual settings: that judgement is the run's now.
+    StoredRun again = lenient;
+    again.analysedAt = "2026-12-12T12:00:00Z";
+    EXPECT_EQ(library->store(again, error), id) << error;
+    back = library->load(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->acceptance.limitMm, usual.limitMm);
+    EXPECT_EQ(rightShare(*back), rightShare(lenient));
+    EXPECT_EQ(library->runs().size(), 1u);
+}
+
+// A library of an earlier version may hold one recording several times,
+// once per acceptance setting it was judged under: opened, it holds the
+// recording once with the newest judgement, and its other runs as they were.
+TEST_P(RunLibraryTest, ALibraryHoldingARecordingTwiceIsMergedOnOpenKeepingTheNewestJudgement) {
+    std::string error;
+    ASSERT_TRUE(RunLibrary::createAtVersion(location_, 2, error)) << error;
+    const auto insertRun = [&](const char* identity, const char* analysedAt, double limit) {
+        executeDirectly(
+            QStringLiteral("INSERT INTO runs (identity, start_time, line, department, staff,"
+                           " forward, start_m, end_m, metres_per_frame, limit_1, limit_2,"
+                           " limit_3, limit_4, analysed_at) VALUES ('%1', '20261201220000',"
+                           " '京沪线下行', '', '', 1, 1000, 1250, 0.02, %2, 0.1, 0.1, 0.1, '%3')")
+                .arg(identity)
+                .arg(limit)
+                .arg(analysedAt));
+    };
+    const auto insertFiles = [&](const char* identity, const char* left, const char* right) {
+        for (const auto& [rail, digest] : {std::pair{1, left}, std::pair{2, right}}) {
+            executeDirectly(QStringLiteral("INSERT INTO run_files (run_id, rail, path, sha256)"
+                                           " SELECT id, %1, 'x.raw', '%2' FROM runs"
+                                           " WHERE identity = '%3'")
+                                .arg(rail)
+                                .arg(digest, identity));
+        }
+        executeDirectly(
+            QStringLiteral("INSERT INTO run_sections (run_id, rail, section, band, range_text,"
+                           " start_m, end_m, ratio, peak_to_peak, window_share, window_largest)"
+                           " SELECT id, 1, 0, 0, '1+0-->1+100', 1000, 1100, 0, 0, limit_1 * 100,"
+                           " 0.1 FROM runs WHERE identity = '%1'")
+                .arg(identity));
+    };
+    // The newest judgement stored first, so that it has the smaller id.
+    insertRun("strict", "2026-12-13T09:00:00Z", 0.05);
+    insertRun("usual", "2026-12-12T10:00:00Z", 0.1);
+    insertRun("first", "2026-12-11T10:00:00Z", 0.2);
+    insertRun("other", "2026-12-10T10:00:00Z", 0.1);
+    insertRun("no files", "2025-01-01T08:00:00Z", 0.1);
+    for (const char* identity : {"strict", "usual", "first"}) {
+        insertFiles(identity, "aaaa", "bbbb");
+    }
+    insertFiles("other", "aaaa", "cccc");
+
+    auto library = open();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->schemaVersion(), RunLibrary::kSchemaVersion);
+    StoredRun recordings;
+    for (const auto& [side, digest] : {std::pair{recording::RailSide::Left, "aaaa"},
+                                       std::pair{recording::RailSide::Right, "bbbb"}}) {
+        recordings.rails.emplace_back().side = side;
+        recordings.rails.back().sha256 = digest;
+    }
+    const auto all = library->runs();
+    ASSERT_EQ(all.size(), 3u) << "one of three judgements, the other pair, the run without files";
+    std::optional<StoredRun> merged;
+    for (const auto& summary : all) {
+        if (summary.identity == runIdentity(recordings)) {
+            merged = library->load(summary.id);
+        }
+    }
+    ASSERT_TRUE(merged) << "known by its recordings";
+    EXPECT_EQ(merged->analysedAt, "2026-12-13T09:00:00Z");
+    EXPECT_EQ(merged->limitsMm[0], 0.05);
+    ASSERT_EQ(merged->rails.size(), 2u);
+    ASSERT_EQ(merged->rails[0].sections.size(), 1u);
+    const std::optional<double> share = merged->rails[0].sections[0].bands[0].windowSharePercent;
+    ASSERT_TRUE(share);
+    EXPECT_DOUBLE_EQ(*share, 5.0) << "the newest judgement's sections";
+    EXPECT_EQ(library->sectionValues("京沪线下行", 1000, 1250, 0).size(), 2u)
+        << "the merged run's section and the other pair's";
+
+    // The merged run takes the next judgement of its recordings.
+    StoredRun next = *merged;
+    next.id = 0;
+    next.analysedAt = "2026-12-14T09:00:00Z";
+    EXPECT_EQ(library->store(next, error), merged->id) << error;
+    EXPECT_EQ(library->runs().size(), 3u);
 }
 
 TEST_P(RunLibraryTest, ALibraryOfTheFirstVersionIsMigratedAndKeepsItsRuns) {
@@ -152,7 +280,7 @@ TEST_P(RunLibraryTest, ALibraryOfTheFirstVersionIsMigratedAndKeepsItsRuns) {
         " 0.1, '2025-01-01T08:00:00Z')");
     auto library = open();
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(library->schemaVersion(), 2);
+    EXPECT_EQ(library->schemaVersion(), RunLibrary::kSchemaVersion);
     const auto all = library->runs();
     ASSERT_EQ(all.size(), 1u);
     const auto old = library->load(all[0].id);
@@ -169,7 +297,9 @@ TEST_P(RunLibraryTest, ALibraryOfANewerProgramIsRefusedAndLeftAlone) {
         auto library = open();
         ASSERT_NE(library, nullptr);
     }
-    executeDirectly("UPDATE library_meta SET value = '3' WHERE name = 'schema_version'");
+    const std::string newer = std::to_string(RunLibrary::kSchemaVersion + 1);
+    executeDirectly(QString::fromStdString("UPDATE library_meta SET value = '" + newer +
+                                           "' WHERE name = 'schema_version'"));
     std::string before;
     if (GetParam() == Kind::Sqlite) {
         std::ifstream in(location_.path, std::ios::binary);
@@ -178,7 +308,7 @@ TEST_P(RunLibraryTest, ALibraryOfANewerProgramIsRefusedAndLeftAlone) {
     std::string error;
     EXPECT_EQ(RunLibrary::open(location_, error), nullptr);
     EXPECT_NE(error.find("较新版本"), std::string::npos) << error;
-    EXPECT_NE(error.find("版本3"), std::string::npos) << error;
+    EXPECT_NE(error.find("版本" + newer), std::string::npos) << error;
     if (GetParam() == Kind::Sqlite) {
         std::ifstream in(location_.path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);

@@ -23,8 +23,10 @@ struct LibraryConnection;
 class RunLibrary {
 public:
     // Version 1 kept the runs, their files and the sections' judgement;
-    // version 2 added the acceptance, the roughness spectra and the profiles.
-    static constexpr int kSchemaVersion = 2;
+    // version 2 added the acceptance, the roughness spectra and the profiles;
+    // version 3 knows a run by its recordings alone (runs of the same files
+    // under other settings merged, the newest judgement kept).
+    static constexpr int kSchemaVersion = 3;
 
     // Opens the library, creating it (a SQLite file and its folder) on first
     // use and migrating an older schema. None, with the reason in `error`
@@ -43,8 +45,9 @@ public:
     const LibraryLocation& location() const { return location_; }
     int schemaVersion() const;
 
-    // Stores a run. A run of the same identity (the same files analysed with
-    // the same settings) is replaced, keeping its id. The id, or 0 with the
+    // Stores a run. A run of the same identity (the same recordings, judged
+    // under whatever settings) is replaced by this newer judgement, keeping
+    // its id. The id, or 0 with the
     // reason in `error` when the library cannot be written (nothing of the
     // run is then stored).
     std::int64_t store(const StoredRun& run, std::string& error);
@@ -54,6 +57,7 @@ public:
 
     struct RunSummary {
         std::int64_t id = 0;
+        std::string identity;  // the recordings' (runIdentity)
         std::string startTime;
         std::string line;
         double startM = 0;

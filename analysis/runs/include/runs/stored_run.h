@@ -46,7 +46,7 @@ struct StoredRail {
 // An analysed pair as the run library keeps it.
 struct StoredRun {
     std::int64_t id = 0;    // the library's; 0 before it was stored
-    std::string identity;   // the files' and settings' fingerprint
+    std::string identity;   // the recordings' fingerprint (runIdentity)
     std::string startTime;  // "YYYYMMDDhhmmss"
     std::string line;       // UTF-8
     std::string department;
@@ -68,8 +68,9 @@ struct StoredRun {
 StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
                       const std::string& analysedAt = {});
 
-// The fingerprint of the files and settings of a run: equal for the same
-// files analysed with the same limits and acceptance settings.
+// The fingerprint of a run's recordings, from each rail's side and SHA-256:
+// equal for the same files whatever limits and acceptance settings judged
+// them, so that a judgement under other settings replaces the run's.
 std::string runIdentity(const StoredRun& run);
 
 }  // namespace sundrel::runs
