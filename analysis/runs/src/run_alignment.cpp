@@ -209,6 +209,61 @@ std::optional<Match> bestMatch(const EvenProfile& run, const std::vector<double>
         normalised[best]};
 }
 
+double middleOf(const PieceAlignment& piece) {
+    return (piece.fromM + piece.toM) / 2;
+}
+
+// Whether `other` holds any of the piece where its offset puts it.
+bool covers(const EvenProfile& other, const PieceAlignment& piece) {
+    const double first = other.firstM;
+    const double last = other.positionOf(static_cast<double>(other.valuesMm.size() - 1));
+    const double low = std::min(piece.fromM, piece.toM) + piece.offsetM;
+    const double high = std::max(piece.fromM, piece.toM) + piece.offsetM;
+    return std::min(high, std::max(first, last)) > std::max(low, std::min(first, last));
+}
+
+// Places the pieces whose profiles did not match: between two correlated
+// pieces the offset runs in proportion from one to the other (a wheel's
+// drift grows with the distance), beyond the last one it stays; with no
+// correlated piece at all, the km-posts are all there is.
+void placeUncorrelated(std::vector<PieceAlignment>& pieces, const EvenProfile& other) {
+    std::vector<std::size_t> correlated;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].correlated()) {
+            correlated.push_back(i);
+        }
+    }
+    std::size_t next = 0;  // the first correlated piece after i
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        PieceAlignment& piece = pieces[i];
+        while (next < correlated.size() && correlated[next] <= i) {
+            ++next;
+        }
+        if (piece.correlated()) {
+            continue;
+        }
+        const PieceAlignment* before = next > 0 ? &pieces[correlated[next - 1]] : nullptr;
+        const PieceAlignment* after =
+            next < correlated.size() ? &pieces[correlated[next]] : nullptr;
+        if (before != nullptr && after != nullptr) {
+            const double share =
+                (middleOf(piece) - middleOf(*before)) / (middleOf(*after) - middleOf(*before));
+            piece.offsetM = before->offsetM + share * (after->offsetM - before->offsetM);
+            piece.placement = Placement::Neighbours;
+        } else if (before != nullptr || after != nullptr) {
+            piece.offsetM = (before != nullptr ? before : after)->offsetM;
+            piece.placement = Placement::Neighbours;
+        } else {
+            piece.offsetM = 0;
+            piece.placement = Placement::KmPost;
+        }
+        if (!covers(other, piece)) {
+            piece.offsetM = 0;
+            piece.placement = Placement::None;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<PieceAlignment> alignProfiles(const EvenProfile& run, const EvenProfile& other) {
@@ -260,10 +315,27 @@ std::vector<PieceAlignment> alignProfiles(const EvenProfile& run, const EvenProf
         piece.correlation = correlation / static_cast<double>(parts.size());
         // Parts that disagree by more than a metre do not describe one offset.
         const bool consistent = offsets.back() - offsets.front() <= kLargestPartSpreadM;
-        piece.accepted = piece.correlation >= kLeastCorrelation && consistent;
+        if (piece.correlation >= kLeastCorrelation && consistent) {
+            piece.placement = Placement::Correlated;
+        }
         pieces.push_back(piece);
     }
+    placeUncorrelated(pieces, other);
     return pieces;
+}
+
+const char* placementText(Placement placement) {
+    switch (placement) {
+        case Placement::Correlated:
+            return "相关对齐";
+        case Placement::Neighbours:
+            return "邻段推算";
+        case Placement::KmPost:
+            return "按公里标";
+        case Placement::None:
+            break;
+    }
+    return "未覆盖";
 }
 
 const PieceAlignment* alignmentAt(const std::vector<PieceAlignment>& pieces, double positionM) {
@@ -271,7 +343,7 @@ const PieceAlignment* alignmentAt(const std::vector<PieceAlignment>& pieces, dou
         const double low = std::min(piece.fromM, piece.toM);
         const double high = std::max(piece.fromM, piece.toM);
         // Half a metre either side covers the step between one piece and the next.
-        if (piece.accepted && positionM >= low - 0.5 && positionM <= high + 0.5) {
+        if (piece.placed() && positionM >= low - 0.5 && positionM <= high + 0.5) {
             return &piece;
         }
     }

@@ -50,6 +50,7 @@ RunComparison compareRuns(const StoredRun& before, const StoredRun& after) {
             const StoredSection* match = nullptr;
             if (piece != nullptr) {
                 compared.offsetM = piece->offsetM;
+                compared.placement = piece->placement;
                 double most = 0;
                 for (const StoredSection& candidate : earlier->sections) {
                     const double shared =

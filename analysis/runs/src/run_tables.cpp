@@ -48,7 +48,7 @@ std::string levelsJson(const Levels& levels) {
 }  // namespace
 
 analysis::TextTable comparisonTable(const RunComparison& comparison) {
-    analysis::TextTable table = {{"钢轨", "区段", "之前区段", "对齐偏移(m)", "波段",
+    analysis::TextTable table = {{"钢轨", "区段", "之前区段", "对齐偏移(m)", "对齐方式", "波段",
                                   "之前峰峰值(mm)", "之后峰峰值(mm)", "峰峰值变化(mm)",
                                   "之前超限比例(%)", "之后超限比例(%)", "超限比例变化(%)"}};
     for (const RailComparison& rail : comparison.rails) {
@@ -57,9 +57,10 @@ analysis::TextTable comparisonTable(const RunComparison& comparison) {
                 const ValueChange& p = s.peakToPeakMm[band];
                 const ValueChange& w = s.windowSharePercent[band];
                 table.push_back({analysis::railName(rail.side), s.range, s.beforeRange,
-                                 text(s.offsetM, 2), analysis::bandName(band), text(p.before, 3),
-                                 text(p.after, 3), text(p.change(), 3), text(w.before, 2),
-                                 text(w.after, 2), text(w.change(), 2)});
+                                 text(s.offsetM, 2), placementText(s.placement),
+                                 analysis::bandName(band), text(p.before, 3), text(p.after, 3),
+                                 text(p.change(), 3), text(w.before, 2), text(w.after, 2),
+                                 text(w.change(), 2)});
             }
         }
     }
@@ -72,8 +73,8 @@ analysis::TextTable alignmentTable(const RunComparison& comparison) {
         for (const PieceAlignment& piece : rail.pieces) {
             table.push_back({analysis::railName(rail.side), analysis::kmPostText(piece.fromM),
                              analysis::kmPostText(piece.toM),
-                             piece.accepted ? fixedText(piece.offsetM, 2) : "",
-                             fixedText(piece.correlation, 3), piece.accepted ? "对齐" : "未对齐"});
+                             piece.placed() ? fixedText(piece.offsetM, 2) : "",
+                             fixedText(piece.correlation, 3), placementText(piece.placement)});
         }
     }
     return table;
@@ -93,9 +94,10 @@ std::string comparisonJson(const RunComparison& comparison) {
             out += i > 0 ? "," : "";
             out += "{\"from_m\":" + fixedText(piece.fromM, 2) +
                    ",\"to_m\":" + fixedText(piece.toM, 2) +
-                   ",\"offset_m\":" + (piece.accepted ? fixedText(piece.offsetM, 3) : "null") +
+                   ",\"offset_m\":" + (piece.placed() ? fixedText(piece.offsetM, 3) : "null") +
                    ",\"correlation\":" + fixedText(piece.correlation, 3) +
-                   ",\"aligned\":" + (piece.accepted ? "true" : "false") + "}";
+                   ",\"aligned\":" + (piece.correlated() ? "true" : "false") +
+                   ",\"placement\":" + quoted(placementText(piece.placement)) + "}";
         }
         out += "],\"sections\":[";
         for (std::size_t i = 0; i < rail.sections.size(); ++i) {
@@ -103,7 +105,8 @@ std::string comparisonJson(const RunComparison& comparison) {
             out += i > 0 ? "," : "";
             out += "{\"range\":" + quoted(s.range) +
                    ",\"before_range\":" + (s.beforeRange.empty() ? "null" : quoted(s.beforeRange)) +
-                   ",\"offset_m\":" + json(s.offsetM, 3) + ",\"bands\":[";
+                   ",\"offset_m\":" + json(s.offsetM, 3) +
+                   ",\"placement\":" + quoted(placementText(s.placement)) + ",\"bands\":[";
             for (std::size_t band = 0; band < 4; ++band) {
                 const ValueChange& p = s.peakToPeakMm[band];
                 const ValueChange& w = s.windowSharePercent[band];

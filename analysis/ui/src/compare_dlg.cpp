@@ -144,11 +144,11 @@ void CCompareDlg::show() {
     const runs::RailComparison* rail = chosenRail();
     const auto band = static_cast<std::size_t>(std::max(0, band_->currentIndex()));
     grid_->clear();
-    grid_->setColumnCount(8);
+    grid_->setColumnCount(9);
     grid_->setHorizontalHeaderLabels(
         {core::uiText("区段"), core::uiText("对齐偏移(m)"), core::uiText("之前峰峰值(mm)"),
          core::uiText("之后峰峰值(mm)"), core::uiText("变化(mm)"), core::uiText("之前超限比例(%)"),
-         core::uiText("之后超限比例(%)"), core::uiText("变化(%)")});
+         core::uiText("之后超限比例(%)"), core::uiText("变化(%)"), core::uiText("对齐方式")});
     grid_->setRowCount(rail != nullptr ? static_cast<int>(rail->sections.size()) : 0);
     {
         const QSignalBlocker quiet(section_);
@@ -162,11 +162,15 @@ void CCompareDlg::show() {
             const runs::SectionComparison& c = rail->sections[s];
             const runs::ValueChange& ptp = c.peakToPeakMm[band];
             const runs::ValueChange& share = c.windowSharePercent[band];
-            const QStringList cells = {
-                QString::fromStdString(c.range), number(c.offsetM, 2, true),
-                number(ptp.before, 3),           number(ptp.after, 3),
-                number(ptp.change(), 3, true),   number(share.before, 1),
-                number(share.after, 1),          number(share.change(), 1, true)};
+            const QStringList cells = {QString::fromStdString(c.range),
+                                       number(c.offsetM, 2, true),
+                                       number(ptp.before, 3),
+                                       number(ptp.after, 3),
+                                       number(ptp.change(), 3, true),
+                                       number(share.before, 1),
+                                       number(share.after, 1),
+                                       number(share.change(), 1, true),
+                                       core::uiText(runs::placementText(c.placement))};
             for (int column = 0; column < cells.size(); ++column) {
                 grid_->setItem(static_cast<int>(s), column, new QTableWidgetItem(cells[column]));
             }
@@ -182,15 +186,15 @@ void CCompareDlg::show() {
         }
         QStringList pieces;
         for (const runs::PieceAlignment& piece : rail->pieces) {
-            pieces << (piece.accepted ? core::uiText("%1 %2 m").arg(
-                                            QString::fromStdString(kmPostText(piece.fromM)),
-                                            number(piece.offsetM, 2, true))
-                                      : core::uiText("%1 未对齐")
-                                            .arg(QString::fromStdString(kmPostText(piece.fromM))));
+            const QString from = QString::fromStdString(kmPostText(piece.fromM));
+            const QString how = core::uiText(runs::placementText(piece.placement));
+            pieces << (piece.placed() ? core::uiText("%1 %2 m（%3）")
+                                            .arg(from, number(piece.offsetM, 2, true), how)
+                                      : core::uiText("%1 %2").arg(from, how));
         }
         summary_->setText(
             core::uiText("之前 %1，之后 %2。打磨长度：之前 %3 m，之后 %4 m。分段对齐（每200 m，"
-                         "相关性弱的区段不对齐）：%5")
+                         "相关性弱的区段按相邻区段或公里标推算）：%5")
                 .arg(QString::fromStdString(comparison_->beforeStartTime),
                      QString::fromStdString(comparison_->afterStartTime),
                      number(rail->grindBeforeM, 1), number(rail->grindAfterM, 1),

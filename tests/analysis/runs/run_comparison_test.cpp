@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "run_fixtures.h"
+#include "runs/comparison_candidates.h"
+#include "runs/run_tables.h"
 
 namespace sundrel::runs {
+
+void PrintTo(Placement placement, std::ostream* out) {
+    *out << placementText(placement);
+}
+
 namespace {
 
 using testing::analysedRun;
@@ -38,7 +46,7 @@ TEST(RunAlignment, FindsAKnownShiftAndAWheelThatReadsLong) {
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         const PieceAlignment& piece = pieces[i];
         SCOPED_TRACE(i);
-        EXPECT_TRUE(piece.accepted) << piece.correlation;
+        EXPECT_EQ(piece.placement, Placement::Correlated) << piece.correlation;
         // At a position of the later run, x metres of true travel in: the
         // earlier run has it at 1000 + x, the later at 1003.70 + 1.005 x.
         const double middle = (piece.fromM + piece.toM) / 2;
@@ -58,8 +66,182 @@ TEST(RunAlignment, APieceOfOtherTrackIsNotAligned) {
                       profileOf(*one.rail(recording::RailSide::Right)));
     ASSERT_FALSE(pieces.empty());
     for (const PieceAlignment& piece : pieces) {
-        EXPECT_FALSE(piece.accepted) << piece.correlation;
+        EXPECT_NE(piece.placement, Placement::Correlated) << piece.correlation;
         EXPECT_LT(piece.correlation, kLeastCorrelation);
+    }
+}
+
+// Long-wave shape along a stretch of rail, wavelengths 1 to 5 m as the
+// roughness of a rail has them; each seed another stretch of track.
+std::vector<float> longWaves(std::size_t samples, double stepM, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> wavelength(1.0, 5.0);
+    std::uniform_real_distribution<double> phase(0, 2 * M_PI);
+    std::vector<std::pair<double, double>> waves;
+    for (int i = 0; i < 40; ++i) {
+        waves.emplace_back(2 * M_PI / wavelength(random), phase(random));
+    }
+    std::vector<float> values(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+        double sum = 0;
+        for (const auto& [k, p] : waves) {
+            sum += 0.05 * std::sin(k * static_cast<double>(i) * stepM + p);
+        }
+        values[i] = static_cast<float>(sum);
+    }
+    return values;
+}
+
+// A later run of 1 km typed 3 m further on than an earlier one; where its
+// track was renewed, its profile shares nothing with the earlier one.
+TEST(RunAlignment, PiecesThatDoNotCorrelateArePlacedByTheirNeighboursOrTheKmPosts) {
+    constexpr double kStep = 0.02;
+    constexpr std::size_t kSamples = 50001;
+    const std::vector<float> earlier = longWaves(kSamples, kStep, 7);
+    const std::vector<float> renewed = longWaves(kSamples, kStep, 99);
+    using P = Placement;
+    struct Case {
+        const char* name;
+        double renewedFromM, renewedToM;  // travelled metres of the later run
+        double earlierLengthM;            // what the earlier run covers
+        std::vector<Placement> expected;  // per 200 m piece of the later run
+    };
+    const Case cases[] = {
+        {"a renewed piece between two that match",
+         400,
+         600,
+         1000,
+         {P::Correlated, P::Correlated, P::Neighbours, P::Correlated, P::Correlated}},
+        {"the first two pieces renewed",
+         0,
+         400,
+         1000,
+         {P::Neighbours, P::Neighbours, P::Correlated, P::Correlated, P::Correlated}},
+        {"nothing shared", 0, 1000, 1000, {P::KmPost, P::KmPost, P::KmPost, P::KmPost, P::KmPost}},
+        // Its fourth piece half covered, too little to correlate; the last not at all.
+        {"the earlier run ends after 700 m",
+         1000,
+         1000,
+         700,
+         {P::Correlated, P::Correlated, P::Correlated, P::Neighbours, P::None}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> later = earlier;
+        for (std::size_t i = 0; i < later.size(); ++i) {
+            const double travelled = static_cast<double>(i) * kStep;
+            if (travelled >= c.renewedFromM && travelled < c.renewedToM) {
+                later[i] = renewed[i];
+            }
+        }
+        const std::vector<float> covered(
+            earlier.begin(),
+            earlier.begin() + static_cast<std::ptrdiff_t>(c.earlierLengthM / kStep) + 1);
+        const std::vector<PieceAlignment> pieces =
+            alignProfiles({1003, kStep, later}, {1000, kStep, covered});
+        ASSERT_EQ(pieces.size(), c.expected.size() + 1) << "and a short rest";
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(pieces[i].placement, c.expected[i]) << pieces[i].correlation;
+            const double offset = c.expected[i] == P::KmPost ? 0 : -3;
+            if (pieces[i].placed()) {
+                EXPECT_NEAR(pieces[i].offsetM, offset, 0.05);
+            }
+        }
+    }
+}
+
+// The corrugation of a ground rail is gone and its fine roughness renewed:
+// the two runs share no long waves, and the crew typed the start 3 m off.
+// Each section still has what the earlier run measured there, placed by
+// the km-posts, and the table says so.
+TEST(RunComparison, AGroundCopyWithoutSharedLongWavesHasEverySectionBeforeAndAfter) {
+    const sundrel::testing::ScratchFolder scratch;
+    synth::RecordingPlan corrugated = track("20260101080000", 2000, 7);
+    corrugated.left.roughnessMm = corrugated.right.roughnessMm = 0.001;
+    corrugated.left.corrugations = {{60, 0.04}};
+    const StoredRun before = analysedRun(corrugated, scratch.file("before"));
+    synth::RecordingPlan ground = track("20260115080000", 2003, 8);
+    ground.left.roughnessMm = ground.right.roughnessMm = 0.001;
+    ground.left.corrugations = {{60, 0.005}};
+    const StoredRun after = analysedRun(ground, scratch.file("after"));
+
+    const RunComparison comparison = compareRuns(before, after);
+    ASSERT_EQ(comparison.rails.size(), 2u);
+    for (const RailComparison& rail : comparison.rails) {
+        SCOPED_TRACE(analysis::railName(rail.side));
+        for (const PieceAlignment& piece : rail.pieces) {
+            EXPECT_EQ(piece.placement, Placement::KmPost) << piece.correlation;
+        }
+        ASSERT_EQ(rail.sections.size(), 10u);
+        for (std::size_t s = 0; s < rail.sections.size(); ++s) {
+            const SectionComparison& section = rail.sections[s];
+            SCOPED_TRACE(section.range);
+            EXPECT_EQ(section.placement, Placement::KmPost);
+            ASSERT_TRUE(section.offsetM);
+            EXPECT_EQ(section.beforeRange, before.rail(rail.side)->sections[s].range);
+            for (std::size_t band = 0; band < 4; ++band) {
+                EXPECT_TRUE(section.peakToPeakMm[band].change()) << band;
+            }
+            EXPECT_TRUE(section.windowSharePercent[0].change());
+        }
+    }
+    const RailComparison& left = comparison.rails[0];
+    EXPECT_LT(*left.sections[0].peakToPeakMm[0].change(), -0.05) << "the corrugation ground away";
+
+    const analysis::TextTable table = comparisonTable(comparison);
+    ASSERT_EQ(table.size(), 1 + 2 * 10 * 4u);
+    EXPECT_EQ(table[0][4], "对齐方式");
+    for (std::size_t row = 1; row < table.size(); ++row) {
+        EXPECT_EQ(table[row][4], "按公里标") << row;
+        EXPECT_FALSE(table[row][6].empty()) << "之前峰峰值, row " << row;
+    }
+    const analysis::TextTable pieces = alignmentTable(comparison);
+    ASSERT_GT(pieces.size(), 1u);
+    EXPECT_EQ(pieces[1][5], "按公里标");
+    EXPECT_EQ(pieces[1][3], "0.00");
+}
+
+// 前后对比 offers the runs before the pair first, the newest of them first
+// (and so chosen unless the operator picks another), then the later ones,
+// and never the pair itself.
+TEST(ComparisonCandidates, EarlierRunsFirstTheNewestOfThemFirstNeverThePairItself) {
+    const auto summary = [](std::int64_t id, const char* startTime, const char* identity) {
+        RunLibrary::RunSummary run;
+        run.id = id;
+        run.startTime = startTime;
+        run.identity = identity;
+        return run;
+    };
+    const std::vector<RunLibrary::RunSummary> line = {
+        summary(1, "20260101080000", "a"),    summary(2, "20260301080000", "b"),
+        summary(3, "20260601080000", "pair"), summary(4, "20261001080000", "d"),
+        summary(5, "20260201080000", "e"),    summary(6, "20260801080000", "f")};
+    struct Case {
+        const char* name;
+        std::int64_t id;
+        const char* startTime;
+        const char* identity;
+        std::vector<std::int64_t> offered;
+    };
+    const Case cases[] = {
+        {"the pair stored", 3, "20260601080000", "pair", {2, 5, 1, 6, 4}},
+        {"the pair not stored, its recordings are", 0, "20260601080000", "pair", {2, 5, 1, 6, 4}},
+        {"the line's first run", 1, "20260101080000", "a", {5, 2, 3, 6, 4}},
+        {"the line's latest run", 4, "20261001080000", "d", {6, 3, 2, 5, 1}},
+        {"a pair new to the library", 0, "20260701080000", "new", {3, 2, 5, 1, 6, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredRun current;
+        current.id = c.id;
+        current.startTime = c.startTime;
+        current.identity = c.identity;
+        std::vector<std::int64_t> offered;
+        for (const RunLibrary::RunSummary& run : comparisonCandidates(line, current)) {
+            offered.push_back(run.id);
+        }
+        EXPECT_EQ(offered, c.offered);
     }
 }
 

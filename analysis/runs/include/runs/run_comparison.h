@@ -25,8 +25,9 @@ struct SectionComparison {
     std::string range;  // of the later run
     double startM = 0;
     double endM = 0;
-    std::optional<double> offsetM;  // where the earlier run had it; none: not aligned
-    std::string beforeRange;        // the earlier run's section matched
+    std::optional<double> offsetM;          // where the earlier run had it; none: not covered
+    Placement placement = Placement::None;  // how its piece was placed
+    std::string beforeRange;                // the earlier run's section matched
     // The largest window peak-to-peak of each band (it measures a section
     // whether or not anything exceeds), and the share beyond the limit.
     std::array<ValueChange, 4> peakToPeakMm;
@@ -55,8 +56,9 @@ struct RunComparison {
 };
 
 // Compares `after` with `before`, rail by rail: the profiles aligned piece by
-// piece, each section of `after` matched with the section of `before` that
-// overlaps its aligned range most.
+// piece (by correlation, else by the neighbouring pieces or the km-posts),
+// each section of `after` matched with the section of `before` that overlaps
+// its aligned range most: every section both runs cover has both values.
 RunComparison compareRuns(const StoredRun& before, const StoredRun& after);
 
 // The profile of a stored rail on its axis.

@@ -10,13 +10,14 @@
 namespace sundrel::runs {
 
 // A comparison per rail, section and band: rail, section (later run),
-// section of the earlier run, offset m, largest window peak-to-peak before,
+// section of the earlier run, offset m, how its piece was placed (相关对齐,
+// 邻段推算, 按公里标, 未覆盖), largest window peak-to-peak before,
 // after and change mm, window share before, after and change % ("" where
 // unknown).
 analysis::TextTable comparisonTable(const RunComparison& comparison);
 
-// Per rail and piece of the alignment: rail, from and to (km+m), offset m,
-// correlation, 对齐 (aligned) or 未对齐.
+// Per rail and piece of the alignment: rail, from and to (km+m), offset m
+// ("" where the other run does not cover it), correlation, how it was placed.
 analysis::TextTable alignmentTable(const RunComparison& comparison);
 
 // The comparison as one JSON object: both start times, per rail the length

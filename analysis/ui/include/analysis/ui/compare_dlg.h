@@ -20,8 +20,9 @@ namespace sundrel::analysis {
 
 // The comparison page (" L：前后对比 "): for a rail and a band, each section's
 // largest window peak-to-peak and window share before and after and their
-// change, the length to grind before and after, the offset found for each
-// piece of the alignment; both runs' roughness spectra with the ISO 3095
+// change and how its piece was aligned, the length to grind before and
+// after, the offset found for each piece of the alignment and how (相关对齐,
+// 邻段推算, 按公里标); both runs' roughness spectra with the ISO 3095
 // curve, and both profiles over each other on a chosen section.
 class CCompareDlg : public core::Panel {
     Q_OBJECT
