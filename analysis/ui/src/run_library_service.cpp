@@ -15,6 +15,7 @@
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
 #include "recording/km_post.h"
+#include "runs/comparison_candidates.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -22,7 +23,8 @@ namespace {
 using core::PanelCode;
 using core::PanelSlot;
 
-// The dialog of 前后对比: the line's runs, newest first, or a recording.
+// The dialog of 前后对比: the line's runs in the order given, the first one
+// chosen (the newest earlier run), or a recording.
 std::optional<RunLibraryService::Choice> chooseInDialog(
     const std::vector<runs::RunLibrary::RunSummary>& candidates, QWidget* parent,
     const QString& folder) {
@@ -31,16 +33,16 @@ std::optional<RunLibraryService::Choice> chooseInDialog(
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(core::uiText("运行库中同一线路的测量："), &dialog));
     auto* list = new QListWidget(&dialog);
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    for (const runs::RunLibrary::RunSummary& run : candidates) {
         auto* item = new QListWidgetItem(
             core::uiText("%1  %2 → %3")
-                .arg(QString::fromStdString(startTimeText(it->startTime, 12)),
+                .arg(QString::fromStdString(startTimeText(run.startTime, 12)),
                      QString::fromStdString(
-                         recording::positionText(recording::wholeMetre(it->startM))),
+                         recording::positionText(recording::wholeMetre(run.startM))),
                      QString::fromStdString(
-                         recording::positionText(recording::wholeMetre(it->endM)))),
+                         recording::positionText(recording::wholeMetre(run.endM)))),
             list);
-        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(it->id)));
+        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(run.id)));
     }
     list->setCurrentRow(0);
     layout->addWidget(list);
@@ -141,14 +143,9 @@ void RunLibraryService::compareWithChoice() {
         return;
     }
     runs::RunLibrary* runs = library();
-    std::vector<runs::RunLibrary::RunSummary> candidates;
-    if (runs != nullptr) {
-        for (const auto& summary : runs->runs(current_->line)) {
-            if (summary.id != current_->id) {
-                candidates.push_back(summary);
-            }
-        }
-    }
+    const std::vector<runs::RunLibrary::RunSummary> candidates =
+        runs != nullptr ? runs::comparisonCandidates(runs->runs(current_->line), *current_)
+                        : std::vector<runs::RunLibrary::RunSummary>{};
     const std::optional<Choice> choice = chooser_ ? chooser_(candidates) : std::nullopt;
     if (!choice) {
         return;

@@ -28,7 +28,8 @@ public:
     ~RunLibraryService() override;
 
     // What 前后对比 asks the operator: a stored run or a recording to compare
-    // with; none when cancelled. `candidates` are the line's other runs.
+    // with; none when cancelled. `candidates` are the line's other runs in
+    // the order offered (runs::comparisonCandidates), the first one chosen.
     struct Choice {
         std::int64_t runId = 0;  // a run of the library, or
         std::string path;        // a recording of one rail
