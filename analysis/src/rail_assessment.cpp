@@ -45,10 +45,6 @@ const RailAssessment* PairAssessment::rail(recording::RailSide side) const {
     return nullptr;
 }
 
-std::string kmPostText(double metres) {
-    return recording::positionText(recording::wholeMetre(metres));
-}
-
 RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& settings,
                           RoughnessAnalyser& analyser) {
     RailAssessment assessment;

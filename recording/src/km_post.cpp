@@ -44,4 +44,17 @@ std::string kmMetreText(const KmPost& position) {
     return text;
 }
 
+std::string kmPostText(double metres) {
+    // Beyond 1e15 m a centimetre count no longer fits a long long.
+    if (!std::isfinite(metres) || std::abs(metres) > 1e15) {
+        return "—";
+    }
+    const long long centimetres = std::llround(std::abs(metres) * 100);
+    char text[48];
+    std::snprintf(text, sizeof text, "%sK%lld+%03lld.%02lld",
+                  metres < 0 && centimetres != 0 ? "-" : "", centimetres / 100000,
+                  centimetres % 100000 / 100, centimetres % 100);
+    return text;
+}
+
 }  // namespace sundrel::recording

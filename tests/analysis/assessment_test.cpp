@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/assessment_tables.h"
 #include "analysis/band_acceptance.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/rail_assessment.h"
@@ -105,8 +106,11 @@ TEST(BandAcceptance, ACorrugatedStretchIsItsShareAndOneStretchToGrind) {
     const GrindStretch& stretch = left->bands[0].stretches[0];
     EXPECT_NEAR(stretch.startM, 2140, window);
     EXPECT_NEAR(stretch.endM, 2170, window);
-    EXPECT_EQ(kmPostText(stretch.startM), "2+140");
-    EXPECT_EQ(kmPostText(stretch.endM), "2+170");
+    const TextTable stretches = stretchTable(assessed);
+    ASSERT_EQ(stretches.size(), 2u);
+    EXPECT_EQ(stretches[1][2], kmPostText(stretch.startM));
+    EXPECT_EQ(stretches[1][3], kmPostText(stretch.endM));
+    EXPECT_EQ(stretches[1][2].rfind("K2+1", 0), 0u) << stretches[1][2];
     EXPECT_NEAR(stretch.largestPeakToPeakMm, 0.1, 0.01);
     EXPECT_NEAR(stretch.severity, (stretch.largestPeakToPeakMm - 0.02) / 0.02, 1e-12);
     EXPECT_NEAR(left->grindLengthM, stretch.lengthM, 1e-9) << "only band 1 exceeds";
@@ -133,7 +137,8 @@ TEST(RecordSections, CutARecordAsTheEnginesSectionsDo) {
         const double from = rail.distances[spans[s].first];
         const double to =
             rail.distances[last ? rail.distances.size() - 1 : spans[s].first + spans[s].count];
-        EXPECT_EQ(kmPostText(from) + "-->" + kmPostText(to), rail.sections[s].range);
+        EXPECT_EQ(recording::rangeText(recording::wholeMetre(from), recording::wholeMetre(to)),
+                  rail.sections[s].range);
     }
 }
 

@@ -118,6 +118,8 @@ class RunLibraryCli(unittest.TestCase):
                                .splitlines()))
         self.assertEqual(rows[0], ["区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"])
         self.assertEqual(len(rows), 1 + 3 * 3 * 2)
+        # Km-posts of the stretches to the centimetre, start times as people read them.
+        self.assertEqual(rows[1][:2], ["K1+000.00-->K1+100.00", "2026-01-10 22:30:00"])
 
         later = os.path.join(self.season, "20260510223000_left.raw")
         earlier = os.path.join(self.season, "20260110223000_left.raw")

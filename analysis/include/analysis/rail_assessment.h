@@ -7,6 +7,7 @@
 #include "analysis/band_acceptance.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/roughness_spectrum.h"
+#include "recording/km_post.h"
 
 namespace sundrel::analysis {
 
@@ -34,7 +35,7 @@ PairAssessment assessPair(const PairResult& pair, const AcceptanceSettings& sett
 RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& settings,
                           RoughnessAnalyser& analyser);
 
-// "%d+%d" of a position in metres, rounded to the whole metre.
-std::string kmPostText(double metres);
+// "K35+200.00": the km-posts of the assessment's outputs.
+using recording::kmPostText;
 
 }  // namespace sundrel::analysis

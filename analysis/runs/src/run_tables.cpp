@@ -126,8 +126,10 @@ std::string comparisonJson(const RunComparison& comparison) {
 
 void addComparisonSheet(analysis::ReportContent& report, const RunComparison& comparison) {
     analysis::SheetContent sheet{3, {}, {}};
-    sheet.writes.push_back(
-        {1, 0, "之前：" + comparison.beforeStartTime + "  之后：" + comparison.afterStartTime});
+    sheet.writes.push_back({1, 0,
+                            "之前：" + analysis::startTimeText(comparison.beforeStartTime, 14) +
+                                "  之后：" +
+                                analysis::startTimeText(comparison.afterStartTime, 14)});
     int row = 2;
     for (const analysis::TextTable& table :
          {comparisonTable(comparison), alignmentTable(comparison)}) {
@@ -148,8 +150,9 @@ analysis::TextTable historyTable(const SectionHistory& history) {
         const std::string range =
             analysis::kmPostText(stretch.fromM) + "-->" + analysis::kmPostText(stretch.toM);
         for (const HistoryValue& v : stretch.values) {
-            table.push_back({range, history.runs[v.run].startTime, analysis::railName(v.side),
-                             fixedText(v.peakToPeakMm, 3), text(v.windowSharePercent, 2)});
+            table.push_back({range, analysis::startTimeText(history.runs[v.run].startTime, 14),
+                             analysis::railName(v.side), fixedText(v.peakToPeakMm, 3),
+                             text(v.windowSharePercent, 2)});
         }
     }
     return table;

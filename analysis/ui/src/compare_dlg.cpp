@@ -195,8 +195,8 @@ void CCompareDlg::show() {
         summary_->setText(
             core::uiText("之前 %1，之后 %2。打磨长度：之前 %3 m，之后 %4 m。分段对齐（每200 m，"
                          "相关性弱的区段按相邻区段或公里标推算）：%5")
-                .arg(QString::fromStdString(comparison_->beforeStartTime),
-                     QString::fromStdString(comparison_->afterStartTime),
+                .arg(QString::fromStdString(startTimeText(comparison_->beforeStartTime, 14)),
+                     QString::fromStdString(startTimeText(comparison_->afterStartTime, 14)),
                      number(rail->grindBeforeM, 1), number(rail->grindAfterM, 1),
                      pieces.join(core::uiText("；"))));
     }

@@ -134,7 +134,7 @@ void CHistoryDlg::show() {
             const int row = grid_->rowCount();
             grid_->insertRow(row);
             const QStringList cells = {
-                QString::fromStdString(history.runs[v.run].startTime),
+                QString::fromStdString(startTimeText(history.runs[v.run].startTime, 14)),
                 core::uiText(railName(v.side)),
                 QString::fromStdString(core::fixedText(v.peakToPeakMm, 3)),
                 v.windowSharePercent

@@ -31,4 +31,11 @@ std::string rangeText(int fromMetres, int toMetres);
 // "%dkm+%dm" of a position.
 std::string kmMetreText(const KmPost& position);
 
+// The km-post of a position in metres as the stretches, the comparison, the
+// history and the printed report show it: "K35+200.00", rounded to the
+// centimetre first (so 999.996 m is "K1+000.00"), the metres of the km with
+// three whole digits. A position before K0 carries its sign in front
+// ("-K0+500.50"); one that is not finite prints as "—".
+std::string kmPostText(double metres);
+
 }  // namespace sundrel::recording
