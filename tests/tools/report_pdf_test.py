@@ -79,17 +79,46 @@ class PrintedReport(unittest.TestCase):
             self.assertIsNotNone(footer, f"page {number} has no page number")
             self.assertEqual((int(footer.group(1)), int(footer.group(2))), (number, count))
             self.assertIn("京沪线下行 2026-12-10 22:30:00", page)
-        order = [self.page_of(t) for t in ("钢轨波磨检测报告", "线路评估", "验收评估", "打磨区段",
+        order = [self.page_of(t) for t in ("钢轨波磨检测报告", "阈值评估", "验收评估", "打磨区段",
                                            "钢轨粗糙度谱", "左轨波形", "右轨波形", "详细报表")]
         self.assertEqual(order, sorted(order))
         self.assertEqual(self.page_of("右轨波形"), self.page_of("左轨波形") + 1)
 
     def test_the_run_is_described_on_the_first_page(self):
         first = self.pages[0]
-        for text in ("京沪线下行", "北京工务段", "张工", "前进", "里程范围", "35km+200m--->37km+200m",
+        for text in ("京沪线下行", "北京工务段", "张工", "前进", "里程范围", "K35+200.00-->K37+200.00",
                      "2026-12-10 22:30:00", os.path.basename(self.left),
                      os.path.basename(self.right), "允许超限比例"):
             self.assertIn(text, first)
+
+    def test_each_judgement_is_named_and_the_rail_pages_draw_the_acceptance_limits(self):
+        text = "\n".join(self.pages)
+        # The recording's own judgement by the ribbon's thresholds (0.1 mm
+        # here) is named apart from the acceptance by window peak-to-peak.
+        evaluation = self.pages[self.page_of("阈值评估")]
+        self.assertRegex(evaluation, r"阈值评估（区段判定，非验收）")
+        self.assertIn("区段判定阈值", self.pages[0])
+        self.assertRegex(text, r"验收评估（窗口峰峰值对验收限值")
+        for rail in ("左轨波形", "右轨波形"):
+            page = self.pages[self.page_of(rail)]
+            # The default acceptance limits, not the ribbon's 0.100 mm.
+            for limit, half in (("0.020", "0.010"), ("0.030", "0.015"), ("0.150", "0.075")):
+                self.assertIn(f"验收限值 {limit}mm（±{half}mm）", page)
+            self.assertIn("验收限值：未评判", page, "1000-3000 mm has no limit")
+            self.assertNotIn("限值 0.100mm", page)
+            self.assertIn("公里标", page)
+        # One word for a band without a limit, everywhere in the report.
+        self.assertIn("未评判", self.pages[0])
+        self.assertNotIn("不评判", text)
+
+    def test_km_posts_of_the_stretches_and_axes_are_to_the_centimetre(self):
+        stretches = self.pages[self.page_of("打磨区段")]
+        posts = re.findall(r"K\d+\+\d{3}\.\d{2}", stretches)
+        self.assertGreaterEqual(len(posts), 2, "the stretches' start and end")
+        self.assertFalse(re.search(r"(?<![\d.K+-])3[5-7]\+\d{1,3}(?![\d.>-])", stretches),
+                         "no whole-metre km-post outside the sections' own texts")
+        rail = self.pages[self.page_of("左轨波形")]
+        self.assertRegex(rail, r"K3[5-7]\+\d{3}\.\d{2}", "the axes' ticks")
 
     def test_every_section_is_in_the_detailed_table_under_its_header(self):
         detail = self.page_of("详细报表")

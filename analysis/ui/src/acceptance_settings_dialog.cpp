@@ -34,7 +34,7 @@ CAcceptanceSettingsDialog::CAcceptanceSettingsDialog(const AcceptanceSettings& s
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(core::uiText("波段"), this), 0, 0);
     grid->addWidget(new QLabel(core::uiText("窗长(mm)"), this), 0, 1);
-    grid->addWidget(new QLabel(core::uiText("峰峰值限值(mm，0为不评判)"), this), 0, 2);
+    grid->addWidget(new QLabel(core::uiText("峰峰值限值(mm，0为未评判)"), this), 0, 2);
     for (std::size_t band = 0; band < 4; ++band) {
         const int row = static_cast<int>(band) + 1;
         grid->addWidget(new QLabel(QString::fromUtf8(bandName(band)), this), row, 0);

@@ -19,8 +19,10 @@ using widgets::ChartAxisSlot;
 
 EvaluationChart buildEvaluationChart(widgets::CChartCtrl& chart) {
     chart.suspendRedraws();
-    widgets::styleViewChart(
-        chart, {core::uiText("峰 峰 值 均 值 超 限 比 例"), core::uiText("BS EN 13231-3:2012")});
+    // The recording's own judgement by the ribbon's thresholds, named apart
+    // from the acceptance (tab J) that judges window peak-to-peaks.
+    widgets::styleViewChart(chart, {core::uiText("峰 峰 值 阈 值 超 限 比 例（区 段 判 定）"),
+                                    core::uiText("超过峰峰值阈值一半的采样点比例，非验收判定")});
 
     auto* bands = chart.createAxis<widgets::CMyChartStandardAxis>(ChartAxisSlot::Bottom);
     widgets::styleViewAxis(*bands, core::uiText("波长段/mm"));

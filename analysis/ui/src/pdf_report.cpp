@@ -7,9 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
+#include "analysis/rail_assessment.h"
 #include "analysis/ui/analysis_charts.h"
 #include "analysis/ui/report_pages.h"
 #include "core/number_text.h"
@@ -112,7 +114,8 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
         fieldText(info.department));
     row(core::uiText("作业人员"), fieldText(info.staffName), core::uiText("运行方向"),
         core::uiText(directionText(info.forward != 0)));
-    row(core::uiText("里程范围"), text(kilometreRangeText(info.startPosition, info.endPosition)),
+    row(core::uiText("里程范围"),
+        text(kmPostText(info.startPosition) + "-->" + kmPostText(info.endPosition)),
         core::uiText("检测时间"), readableStartTime(info));
     for (const RailResult& rail : pair.rails) {
         row(core::uiText(rail.side == RailSide::Right ? "右轨文件" : "左轨文件"), text(rail.path));
@@ -122,13 +125,13 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
         limits += (band > 0 ? QStringLiteral("  ") : QString()) + text(bandName(band)) + ' ' +
                   text(core::fixedText(pair.thresholds[band], 3)) + QStringLiteral("mm");
     }
-    row(core::uiText("峰峰值限值"), limits);
+    row(core::uiText("区段判定阈值"), limits);
     QString windows;
     for (std::size_t band = 0; band < 4; ++band) {
         const double limit = assessment.settings.limitMm[band];
         windows += (band > 0 ? QStringLiteral("  ") : QString()) + text(bandName(band)) + ' ' +
                    text(core::fixedText(assessment.settings.windowMm[band], 0)) + "/" +
-                   (limit > 0 ? text(core::fixedText(limit, 3)) : core::uiText("不评判"));
+                   (limit > 0 ? text(core::fixedText(limit, 3)) : core::uiText("未评判"));
     }
     row(core::uiText("验收窗长/限值(mm)"), windows);
     row(core::uiText("允许超限比例"),
@@ -139,7 +142,8 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
 // ---- the judgements ---------------------------------------------------
 
 void placeEvaluation(ReportPages& pages, const PairResult& pair) {
-    placeHeading(pages, core::uiText("线路评估：各波段全程超限比例"));
+    placeHeading(pages, core::uiText("阈值评估（区段判定，非验收）：各波段全程超过峰峰值阈值一半的"
+                                     "采样比例"));
     widgets::CChartCtrl chart;
     const EvaluationChart bars = buildEvaluationChart(chart);
     widgets::setViewChartBackground(chart, Qt::white);
@@ -153,7 +157,7 @@ void placeEvaluation(ReportPages& pages, const PairResult& pair) {
 
 void placeAcceptance(ReportPages& pages, const PairAssessment& assessment) {
     placeHeading(pages,
-                 core::uiText("验收评估（允许超限比例 %1%）")
+                 core::uiText("验收评估（窗口峰峰值对验收限值，允许超限比例 %1%）")
                      .arg(text(core::fixedText(assessment.settings.allowedSharePercent, 1))));
     placeTable(pages, tableOf(pages, acceptanceTable(assessment), tableFont()), tableFont());
     QString lengths;
@@ -207,22 +211,17 @@ void placeSpectrum(ReportPages& pages, const PairAssessment& assessment) {
 
 // ---- the waveforms ----------------------------------------------------
 
-// Metres of the km-post as "K35+200".
+// Metres of the km-post as "K35+200.00".
 class KmPostAxis : public widgets::CChartStandardAxis {
 public:
     using CChartStandardAxis::CChartStandardAxis;
-    QString tickLabel(double value, int) const override {
-        const long long metres = std::llround(value);
-        const long long km = metres / 1000;
-        const long long rest = std::llabs(metres % 1000);
-        return QStringLiteral("K%1+%2").arg(km).arg(rest, 3, 10, QLatin1Char('0'));
-    }
+    QString tickLabel(double value, int) const override { return text(kmPostText(value)); }
 };
 
 struct Waveform {
     const char* title;
     const std::vector<double>* values;
-    double limitMm;  // 0: no limit lines
+    std::optional<double> limitMm;  // the band's acceptance limit; none: not judged
 };
 
 // The range widened to whole steps of 1, 2 or 5 x 10^k, about a quarter of
@@ -257,17 +256,20 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
     chart.suspendRedraws();
     QString title =
         core::uiText(waveform.title) + QStringLiteral("  ") + core::uiText(railName(rail.side));
-    if (waveform.limitMm > 0) {
-        title += core::uiText("  限值 %1mm（±%2mm）")
-                     .arg(text(core::fixedText(waveform.limitMm, 3)))
-                     .arg(text(core::fixedText(waveform.limitMm / 2, 3)));
+    const double limit = waveform.limitMm.value_or(0);
+    if (limit > 0) {
+        title += core::uiText("  验收限值 %1mm（±%2mm）")
+                     .arg(text(core::fixedText(limit, 3)))
+                     .arg(text(core::fixedText(limit / 2, 3)));
+    } else if (waveform.limitMm) {
+        title += core::uiText("  验收限值：未评判");
     }
     widgets::styleViewChart(chart, {title});
     chart.title()->setFont(QStringLiteral("微软雅黑"), 90, false, false, false);
     widgets::setViewChartBackground(chart, Qt::white);
 
     auto* along = chart.createAxis<KmPostAxis>(widgets::ChartAxisSlot::Bottom);
-    widgets::styleViewAxis(*along, core::uiText("里程"));
+    widgets::styleViewAxis(*along, core::uiText("公里标"));
     along->title()->setFont(QStringLiteral("微软雅黑"), 90, false, false, false);
     const double first = rail.distances.front();
     const double last = rail.distances[count - 1];
@@ -276,8 +278,9 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
     along->setAutomaticTickStep();
 
     const auto [low, high] = std::minmax_element(values.begin(), values.begin() + count);
+    // The limit lines stay inside the frame: a tenth of their height beyond them.
     const auto [bottom, top] =
-        roundedRange(std::min(*low, -waveform.limitMm / 2), std::max(*high, waveform.limitMm / 2));
+        roundedRange(std::min(*low, -limit * 0.55), std::max(*high, limit * 0.55));
     auto* amplitude = chart.createStandardAxis(widgets::ChartAxisSlot::Left);
     widgets::styleViewAxis(*amplitude, core::uiText("数值/mm"));
     amplitude->title()->setFont(QStringLiteral("微软雅黑"), 90, false, false, false);
@@ -295,8 +298,8 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
         y = std::make_shared<std::vector<double>>(values.begin(), values.begin() + count);
     }
     curve->sharePoints(x, y);
-    if (waveform.limitMm > 0) {
-        for (const double level : {waveform.limitMm / 2, -waveform.limitMm / 2}) {
+    if (limit > 0) {
+        for (const double level : {limit / 2, -limit / 2}) {
             widgets::CChartLineSerie* line = chart.createLineSerie();
             line->setColor(QColor(0, 160, 0));
             line->setLineWidth(1);
@@ -309,22 +312,23 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
     placeChart(pages, chart, height);
 }
 
-void placeWaveforms(ReportPages& pages, const PairResult& pair) {
+void placeWaveforms(ReportPages& pages, const PairResult& pair, const PairAssessment& assessment) {
     for (const RailResult& rail : pair.rails) {
         if (!rail.analysed() || rail.distances.empty()) {
             continue;
         }
         pages.breakPage();
-        placeText(
-            pages,
-            core::uiText("%1波形：原始数据与各波段（全程）").arg(core::uiText(railName(rail.side))),
-            headingFont(), 6);
+        placeText(pages,
+                  core::uiText("%1波形：原始数据与各波段（全程），虚线为验收限值")
+                      .arg(core::uiText(railName(rail.side))),
+                  headingFont(), 6);
+        const auto& limits = assessment.settings.limitMm;
         const std::array<Waveform, 5> waveforms = {{
-            {"原 始 数 据", &rail.profile, 0},
-            {"滤 波 数 据（30-100mm）", &rail.bands[0], pair.thresholds[0]},
-            {"滤 波 数 据（100-300mm）", &rail.bands[1], pair.thresholds[1]},
-            {"滤 波 数 据（300-1000mm）", &rail.bands[2], pair.thresholds[2]},
-            {"滤 波 数 据（1000-3000mm）", &rail.bands[3], pair.thresholds[3]},
+            {"原 始 数 据", &rail.profile, std::nullopt},
+            {"滤 波 数 据（30-100mm）", &rail.bands[0], limits[0]},
+            {"滤 波 数 据（100-300mm）", &rail.bands[1], limits[1]},
+            {"滤 波 数 据（300-1000mm）", &rail.bands[2], limits[2]},
+            {"滤 波 数 据（1000-3000mm）", &rail.bands[3], limits[3]},
         }};
         const double height = std::floor(pages.roomLeft() / 5) - 10;
         for (const Waveform& waveform : waveforms) {
@@ -388,7 +392,7 @@ void compose(ReportPages& pages, const PairResult& pair, const PairAssessment& a
     placeEvaluation(pages, pair);
     placeAcceptance(pages, assessment);
     placeSpectrum(pages, assessment);
-    placeWaveforms(pages, pair);
+    placeWaveforms(pages, pair, assessment);
     placeDetail(pages, pair);
 }
 

@@ -11,7 +11,7 @@ class CChartLineSerie;
 
 namespace sundrel::analysis {
 
-// The evaluation page (" H：线路评估 "): each band's whole-run exceed ratio as
+// The evaluation page (" H：阈值评估 "): each band's whole-run exceed ratio as
 // a green left-rail bar and a blue right-rail bar, against the 5 % line.
 class CEvaluationDlg : public core::Panel {
     Q_OBJECT
