@@ -189,7 +189,9 @@ TEST_F(ViewsTest, TheAnalysisPageRegistersThirteenViewsAndShowsTwelveTabs) {
     core::PanelRegistry& registry = fake_.registry;
     CAnalyseDlg page(context_);
     EXPECT_EQ(page.tabs()->count(), 12);
-    EXPECT_EQ(page.tabs()->tabText(0), QString::fromUtf8(" A：原始测量波形 "));
+    EXPECT_EQ(page.tabs()->tabText(0), QString::fromUtf8(" A：原始波形 "));
+    EXPECT_EQ(page.tabs()->tabToolTip(0), QString::fromUtf8("原始测量波形"));
+    EXPECT_EQ(page.tabs()->tabText(6), QString::fromUtf8(" H：阈值评估 "));
     EXPECT_EQ(page.tabs()->tabText(7), QString::fromUtf8(" I：详细报表 "));
     EXPECT_EQ(page.tabs()->tabText(8), QString::fromUtf8(" J：验收评估 "));
     EXPECT_EQ(page.tabs()->tabText(9), QString::fromUtf8(" K：粗糙度谱 "));

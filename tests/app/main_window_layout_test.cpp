@@ -53,32 +53,35 @@ protected:
     analysis::CAnalyseCtrlDlg* panel_ = nullptr;
 };
 
-// The eight tabs of the measurement's views fit 1280 pixels; with the
-// acceptance, the spectrum, the comparison and the history, all twelve fit
-// a window of 1600.
+// Every analysis tab is one click away: all twelve show in full, without
+// scroll arrows, in the window at its start-up size of 1280 and on a field
+// laptop's screen of 1366 × 768.
 TEST_F(MainWindowLayoutTest, AllTwelveAnalysisTabsShowInFull) {
     ASSERT_EQ(frame_->size(), QSize(1280, 800));
-    frame_->resize(1600, 900);
-    QApplication::processEvents();
     ASSERT_NE(page_, nullptr);
     QTabBar* bar = page_->tabs()->tabBar();
     ASSERT_EQ(bar->count(), 12);
-    // Whichever tab is current (its label is bold), every label fits.
-    for (int current = 0; current < bar->count(); ++current) {
-        page_->tabs()->setCurrentIndex(current);
+    for (const QSize size : {QSize(1280, 800), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        frame_->resize(size);
         QApplication::processEvents();
-        for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
-            EXPECT_FALSE(arrow->isVisible()) << "scroll arrows with tab " << current;
-        }
-        for (int i = 0; i < bar->count(); ++i) {
-            const QRect tab = bar->tabRect(i);
-            EXPECT_GE(tab.left(), 0) << i;
-            EXPECT_LE(bar->mapTo(page_->tabs(), tab.topRight()).x(), page_->tabs()->width() - 1)
-                << i << " with tab " << current;
-            QFont font = bar->font();
-            font.setBold(i == current);
-            EXPECT_GE(tab.width(), QFontMetrics(font).horizontalAdvance(bar->tabText(i)))
-                << i << " with tab " << current;
+        // Whichever tab is current (its label is bold), every label fits.
+        for (int current = 0; current < bar->count(); ++current) {
+            page_->tabs()->setCurrentIndex(current);
+            QApplication::processEvents();
+            for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+                EXPECT_FALSE(arrow->isVisible()) << "scroll arrows with tab " << current;
+            }
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect tab = bar->tabRect(i);
+                EXPECT_GE(tab.left(), 0) << i;
+                EXPECT_LE(bar->mapTo(page_->tabs(), tab.topRight()).x(), page_->tabs()->width() - 1)
+                    << i << " with tab " << current;
+                QFont font = bar->font();
+                font.setBold(i == current);
+                EXPECT_GE(tab.width(), QFontMetrics(font).horizontalAdvance(bar->tabText(i)))
+                    << i << " with tab " << current;
+            }
         }
     }
 }

@@ -20,23 +20,27 @@ using core::PanelSlot;
 struct ViewEntry {
     PanelSlot slot;
     const char* label;  // nullptr: the view gets no tab
+    const char* name;   // the view's full name, the tab's tooltip
 };
 
-// In creation order.
+// In creation order. The labels are short enough for all twelve tabs to
+// show side by side on a field laptop's 1366 pixels (and the window's
+// 1280 at start-up); each tab's tooltip names its view in full.
 constexpr std::array<ViewEntry, 13> kViews = {{
-    {PanelSlot::RawWaveformView, " A：原始测量波形 "},
-    {PanelSlot::UntabbedWaveformView, nullptr},
-    {PanelSlot::Band30To100View, " C：30-100mm滤波波形 "},
-    {PanelSlot::Band100To300View, " D：100-300mm滤波波形 "},
-    {PanelSlot::Band300To1000View, " E：300-1000mm滤波波形 "},
-    {PanelSlot::Band1000To3000View, " F：1000-3000mm滤波波形 "},
-    {PanelSlot::TrackHighLowView, " G：轨道高低波形 "},
-    {PanelSlot::EvaluationView, " H：线路评估 "},
-    {PanelSlot::DetailedReport, " I：详细报表 "},
-    {PanelSlot::AcceptanceView, " J：验收评估 "},
-    {PanelSlot::SpectrumView, " K：粗糙度谱 "},
-    {PanelSlot::CompareView, " L：前后对比 "},
-    {PanelSlot::HistoryView, " M：历史趋势 "},
+    {PanelSlot::RawWaveformView, " A：原始波形 ", "原始测量波形"},
+    {PanelSlot::UntabbedWaveformView, nullptr, nullptr},
+    {PanelSlot::Band30To100View, " C：30-100 ", "30-100mm滤波波形"},
+    {PanelSlot::Band100To300View, " D：100-300 ", "100-300mm滤波波形"},
+    {PanelSlot::Band300To1000View, " E：300-1000 ", "300-1000mm滤波波形"},
+    {PanelSlot::Band1000To3000View, " F：1000-3000 ", "1000-3000mm滤波波形"},
+    {PanelSlot::TrackHighLowView, " G：轨道高低 ", "轨道高低波形（本检测小车不测量）"},
+    {PanelSlot::EvaluationView, " H：阈值评估 ",
+     "阈值评估（区段判定）：各波段超过峰峰值阈值一半的采样点比例"},
+    {PanelSlot::DetailedReport, " I：详细报表 ", "详细报表：各100m区段的阈值判定"},
+    {PanelSlot::AcceptanceView, " J：验收评估 ", "验收评估：窗口峰峰值对验收限值，打磨位置"},
+    {PanelSlot::SpectrumView, " K：粗糙度谱 ", "钢轨粗糙度谱"},
+    {PanelSlot::CompareView, " L：前后对比 ", "前后对比"},
+    {PanelSlot::HistoryView, " M：历史趋势 ", "历史趋势"},
 }};
 
 core::Panel* createView(PanelSlot slot, const core::PanelContext& context, QWidget* parent) {
@@ -80,7 +84,7 @@ CAnalyseDlg::CAnalyseDlg(const core::PanelContext& context, QWidget* parent) : P
     tabs_ = new QTabWidget(this);
     tabs_->setTabPosition(QTabWidget::South);
     tabs_->setMovable(true);  // a tab dragged onto another swaps places with it
-    // All eight labels in full side by side from a window of 1280 pixels on:
+    // All twelve labels in full side by side from a window of 1280 pixels on:
     // no padding beside the labels, which begin and end with a space anyway.
     // A narrower window scrolls the tabs rather than shortening the labels.
     tabs_->setElideMode(Qt::ElideNone);
@@ -98,7 +102,8 @@ CAnalyseDlg::CAnalyseDlg(const core::PanelContext& context, QWidget* parent) : P
     }
     for (std::size_t i = 0; i < kViews.size(); ++i) {
         if (kViews[i].label != nullptr) {
-            tabs_->addTab(views_[i], QString::fromUtf8(kViews[i].label));
+            const int tab = tabs_->addTab(views_[i], QString::fromUtf8(kViews[i].label));
+            tabs_->setTabToolTip(tab, QString::fromUtf8(kViews[i].name));
         }
     }
 }
