@@ -5,10 +5,13 @@
 #include <unistd.h>
 #include "test_support/scratch_folder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +106,7 @@ TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("线路名称")), QString::fromUtf8("京沪线"));
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("运行方向")), QString::fromUtf8("前进"));
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "1km+0m--->1km+250m");
-    EXPECT_EQ(panel_->infoText(QString::fromUtf8("采集时间")), "20261210223000");
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("采集时间")), "2026-12-10 22:30:00");
     // The chosen (right) file first: it made the rows; then the left one.
     const DetailTable& table = report_->table();
     ASSERT_EQ(table.rowCount(), 2 * 3 + 3);
@@ -355,7 +358,7 @@ TEST_F(AnalysisWorkspaceTest, ALoneRecordingIsAnalysedOnceAndTheStatusBarSaysSo)
         EXPECT_NE(table.text(3, 8), "");
         EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "1km+0m--->1km+250m");
 
-        panel_->setReportOpener([](const QString&) {});
+        panel_->setReportOpener([](const QString&) { return true; });
         panel_->exportReport();
         platform::XlsxBook book;
         ASSERT_TRUE(book.load((folder_ / "Report" / "20261210223000.xlsx").string()));
@@ -417,7 +420,10 @@ TEST_F(AnalysisWorkspaceTest, APathWithoutUnderscoreOnlyClears) {
 TEST_F(AnalysisWorkspaceTest, TheReportIsWrittenUnderTheStartTimeAndOpened) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
     QString opened;
-    panel_->setReportOpener([&](const QString& path) { opened = path; });
+    panel_->setReportOpener([&](const QString& path) {
+        opened = path;
+        return true;
+    });
     const core::PanelMessage exportReport{
         static_cast<std::uintptr_t>(core::PanelCode::ExportReport), 0, 0, 0};
     messenger_->send(core::PanelSlot::AnalysisControl, exportReport);
@@ -433,7 +439,10 @@ TEST_F(AnalysisWorkspaceTest, TheReportIsWrittenUnderTheStartTimeAndOpened) {
 
 TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideTheWorkbook) {
     QString opened;
-    panel_->setReportOpener([&](const QString& path) { opened = path; });
+    panel_->setReportOpener([&](const QString& path) {
+        opened = path;
+        return true;
+    });
     const core::PanelMessage exportPdf{
         static_cast<std::uintptr_t>(core::PanelCode::ExportPdfReport), 0, 0, 0};
     messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
@@ -451,6 +460,61 @@ TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideT
     std::string start(5, '\0');
     pdf.read(start.data(), 5);
     EXPECT_EQ(start, "%PDF-");
+
+    // No program to open it with: the status bar says where it was written.
+    panel_->setReportOpener([](const QString&) { return false; });
+    messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
+    const QString status = frame_->statusBarWidget()->currentMessage();
+    EXPECT_TRUE(status.contains(QString::fromStdString(fs::absolute(written).string())))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromUtf8("没有能打开它的程序"))) << status.toStdString();
+}
+
+// What the operator finds once a pair is open, without another click: the
+// status bar names the analysis instead of what the last run left there, and
+// the history page holds the pair's stretches through the library's runs.
+TEST_F(AnalysisWorkspaceTest, AnOpenedPairReplacesTheStatusAndFillsTheHistory) {
+    frame_->showStatus(QString::fromUtf8("结束采集！"));
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    const QString information = frame_->statusBarWidget()->information();
+    EXPECT_FALSE(information.contains(QString::fromUtf8("结束采集"))) << information.toStdString();
+    EXPECT_TRUE(information.startsWith(QString::fromUtf8("分析完成：")))
+        << information.toStdString();
+    EXPECT_TRUE(information.contains(QString::fromStdString(pair_.leftPath)));
+
+    auto* history = dynamic_cast<CHistoryDlg*>(registry_.lookup(core::PanelSlot::HistoryView));
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->stretchChooser()->count(), 3);
+    EXPECT_EQ(history->stretchChooser()->itemText(0), "K1+000.00-->K1+100.00");
+    ASSERT_EQ(history->valueGrid()->rowCount(), 2) << "one run, two rails";
+    EXPECT_EQ(history->valueGrid()->item(0, 0)->text(), "2026-12-10 22:30:00");
+    auto* page = dynamic_cast<CAnalyseDlg*>(registry_.lookup(core::PanelSlot::AnalysisContainer));
+    EXPECT_NE(page->tabs()->currentWidget(), history) << "filled, not brought to the front";
+}
+
+// The grid's report items open their analysis tabs with one click.
+TEST_F(AnalysisWorkspaceTest, TheReportItemsOfTheGridOpenTheirTabs) {
+    frame_->show();
+    frame_->showActivity(1);
+    QApplication::processEvents();
+    auto* page = dynamic_cast<CAnalyseDlg*>(registry_.lookup(core::PanelSlot::AnalysisContainer));
+    widgets::CMyPropertyGridCtrl* grid = panel_->grid();
+    QTreeWidgetItem* reports = grid->find(QString::fromUtf8("评估报表"));
+    ASSERT_NE(reports, nullptr);
+    for (const auto& [caption, view] : {
+             std::pair{"波磨超限图", core::PanelSlot::EvaluationView},
+             std::pair{"高低超限图", core::PanelSlot::TrackHighLowView},
+             std::pair{"数据报表", core::PanelSlot::DetailedReport},
+         }) {
+        SCOPED_TRACE(caption);
+        page->showTab('A');
+        QTreeWidgetItem* item = grid->find(QString::fromUtf8(caption), reports);
+        ASSERT_NE(item, nullptr);
+        grid->scrollToItem(item);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(item).center());
+        EXPECT_EQ(page->tabs()->currentWidget(), page->view(view));
+    }
 }
 
 TEST_F(AnalysisWorkspaceTest, AxisIntervalEditsReachTheirView) {

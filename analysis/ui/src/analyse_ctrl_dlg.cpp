@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
+#include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
 #include "analysis/ui/pdf_report.h"
 #include "analysis/ui/run_library_service.h"
@@ -71,6 +73,17 @@ constexpr std::array<PanelSlot, 12> kClearOrder = {
     PanelSlot::CompareView,      PanelSlot::HistoryView,       PanelSlot::RunLibraryService,
 };
 
+// The grid's report items and the analysis tab each opens.
+struct ReportItem {
+    const char* caption;
+    char tab;
+};
+constexpr std::array<ReportItem, 3> kReportItems = {{
+    {"波磨超限图", 'H'},
+    {"高低超限图", 'G'},
+    {"数据报表", 'I'},
+}};
+
 constexpr const char* kBottomAxisItem = "横轴间隔(m)";
 constexpr const char* kLeftAxisItem = "纵轴间隔(um)";
 
@@ -95,6 +108,8 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
     buildGrid();
     connect(grid_, &widgets::CMyPropertyGridCtrl::propertyChanged, this,
             &CAnalyseCtrlDlg::onPropertyChanged);
+    connect(grid_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { openReportItem(item); });
     chooseFile_ = [this] {
         const QString start = newestRecording(QString::fromUtf8(context_.settings.chFilePath));
         return QFileDialog::getOpenFileName(this, QString(), start,
@@ -109,7 +124,7 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
         return dialog.settings();
     };
     openReport_ = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
     };
 }
 
@@ -131,9 +146,9 @@ void CAnalyseCtrlDlg::buildGrid() {
         grid_->addInteger(view, core::uiText(kBottomAxisItem), 4, 0, 10000);
         grid_->addInteger(view, core::uiText(kLeftAxisItem), 500, 0, 2000);
     }
-    QTreeWidgetItem* reports = grid_->addGroup(core::uiText("评估报表"), nullptr, true);
-    for (const char* caption : {"波磨超限图", "高低超限图", "数据报表"}) {
-        grid_->addText(reports, core::uiText(caption), QString());
+    reportGroup_ = grid_->addGroup(core::uiText("评估报表"), nullptr, true);
+    for (const ReportItem& item : kReportItems) {
+        grid_->addText(reportGroup_, core::uiText(item.caption), QString());
     }
 }
 
@@ -226,6 +241,10 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         tellStatusBar(refusals.join(QStringLiteral("  ")));
         core::showProgramMessage(this, refusals.join(QLatin1Char('\n')));
     }
+    // The information pane names what is shown now, instead of what the
+    // last run or command left there ("结束采集！").
+    context_.status.showStatus(
+        (refusals.isEmpty() ? core::uiText("分析完成：") : core::uiText("分析未完成：")) + path);
 }
 
 void CAnalyseCtrlDlg::assessLastPair() {
@@ -263,7 +282,8 @@ void CAnalyseCtrlDlg::showAcquisitionInfo(const AnalysisInfoBlock& info) {
     set("线路名称", fromGbk(info.lineName, sizeof info.lineName));
     set("运行方向", core::uiText(directionText(info.forward != 0)));
     set("公里标", QString::fromStdString(kilometreRangeText(info.startPosition, info.endPosition)));
-    set("采集时间", fromGbk(info.startTime, sizeof info.startTime));
+    set("采集时间", QString::fromStdString(startTimeText(
+                        fromGbk(info.startTime, sizeof info.startTime).toStdString(), 14)));
     set("作业单位", fromGbk(info.department, sizeof info.department));
     set("作业人员", fromGbk(info.staffName, sizeof info.staffName));
 }
@@ -285,6 +305,31 @@ void CAnalyseCtrlDlg::onPropertyChanged(QTreeWidgetItem* item, int value) {
             return;
         }
     }
+}
+
+void CAnalyseCtrlDlg::openReportItem(QTreeWidgetItem* item) {
+    if (item == nullptr || item->parent() != reportGroup_) {
+        return;
+    }
+    for (const ReportItem& entry : kReportItems) {
+        if (item->text(0) == core::uiText(entry.caption)) {
+            if (auto* page = dynamic_cast<CAnalyseDlg*>(
+                    messenger_.registry().lookup(PanelSlot::AnalysisContainer))) {
+                page->showTab(QChar::fromLatin1(entry.tab));
+            }
+            return;
+        }
+    }
+}
+
+void CAnalyseCtrlDlg::announceReport(const char* what, const std::string& path) {
+    const QString full = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    if (openReport_ && !openReport_(full)) {
+        tellStatusBar(core::uiText("%1已输出：%2（没有能打开它的程序，请从该位置打开）")
+                          .arg(core::uiText(what), full));
+        return;
+    }
+    tellStatusBar(core::uiText("%1已输出：%2").arg(core::uiText(what), full));
 }
 
 void CAnalyseCtrlDlg::tellStatusBar(const QString& text) {
@@ -311,10 +356,7 @@ void CAnalyseCtrlDlg::exportReport() {
         tellStatusBar(core::uiText("报表输出失败：") + QString::fromStdString(error));
         return;
     }
-    tellStatusBar(core::uiText("报表已输出：") + QString::fromStdString(path));
-    if (openReport_) {
-        openReport_(QString::fromStdString(path));
-    }
+    announceReport("报表", path);
 }
 
 void CAnalyseCtrlDlg::exportPdfReport() {
@@ -328,10 +370,7 @@ void CAnalyseCtrlDlg::exportPdfReport() {
         tellStatusBar(core::uiText("PDF报表输出失败：") + QString::fromStdString(error));
         return;
     }
-    tellStatusBar(core::uiText("PDF报表已输出：") + QString::fromStdString(path));
-    if (openReport_) {
-        openReport_(QString::fromStdString(path));
-    }
+    announceReport("PDF报表", path);
 }
 
 void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {

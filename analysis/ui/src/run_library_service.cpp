@@ -134,7 +134,10 @@ void RunLibraryService::store(const PairResult& pair, const PairAssessment& asse
     if (current_->id == 0) {
         tell(error);
         library_.reset();  // a server that went away is asked again next time
+        return;
     }
+    // The history page is filled with the pair, not only when asked for.
+    sendHistory(*runs);
 }
 
 void RunLibraryService::compareWithChoice() {
@@ -180,14 +183,18 @@ void RunLibraryService::traceHistory() {
     if (runs == nullptr) {
         return;
     }
+    sendHistory(*runs);
+    bringTab('M');
+}
+
+void RunLibraryService::sendHistory(runs::RunLibrary& runs) {
     for (std::size_t band = 0; band < 4; ++band) {
         history_[band] =
-            runs::sectionHistory(*runs, current_->line, current_->startM, current_->endM, band);
+            runs::sectionHistory(runs, current_->line, current_->startM, current_->endM, band);
     }
     const core::PanelMessage traced{static_cast<std::uintptr_t>(PanelCode::HistoryTraced),
                                     reinterpret_cast<std::uintptr_t>(&history_), 0, 0};
     context_.messenger.send(PanelSlot::HistoryView, traced);
-    bringTab('M');
 }
 
 void RunLibraryService::handlePanelMessage(const core::PanelMessage& message, std::intptr_t) {

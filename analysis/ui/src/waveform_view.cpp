@@ -74,7 +74,7 @@ void WaveformView::buildChart() {
     styleViewChart(*chart_, traits_.titleLines);
 
     CChartStandardAxis* bottom = chart_->createStandardAxis(ChartAxisSlot::Bottom);
-    styleViewAxis(*bottom, core::uiText("运行距离/m"));
+    styleViewAxis(*bottom, core::uiText("公里标/m"));
     bottom->setRange(snapshot_.dXmin, snapshot_.dXmax);
     bottom->setTickStep(4);
 
@@ -254,7 +254,8 @@ CFil1000_3000Dlg::CFil1000_3000Dlg(const core::PanelContext& context, QWidget* p
 CRailHighLowDlg::CRailHighLowDlg(const core::PanelContext& context, QWidget* parent)
     : WaveformView(context,
                    {"CRailHighLowDlg",
-                    {core::uiText("轨 道 高 低 数 据"), core::uiText("10米弦")},
+                    {core::uiText("轨 道 高 低 数 据"),
+                     core::uiText("10米弦：本检测小车不测量轨道高低，此处无数据")},
                     core::PanelCode{0},
                     false},
                    parent) {}

@@ -54,7 +54,8 @@ public:
     void assessLastPair();
     const std::optional<PairAssessment>& lastAssessment() const { return lastAssessment_; }
     RunLibraryService* runLibrary() const { return library_; }
-    void setReportOpener(std::function<void(const QString&)> opener) {
+    // What opens a written report: true when it could be opened.
+    void setReportOpener(std::function<bool(const QString&)> opener) {
         openReport_ = std::move(opener);
     }
 
@@ -86,20 +87,26 @@ private:
     void buildGrid();
     void showAcquisitionInfo(const AnalysisInfoBlock& info);
     void onPropertyChanged(QTreeWidgetItem* item, int value);
+    // 波磨超限图, 高低超限图 and 数据报表 bring their analysis tabs to the front.
+    void openReportItem(QTreeWidgetItem* item);
     void tellStatusBar(const QString& text);
+    // A written report: said with its full path, then opened; when no program
+    // opens it, the status bar says where it lies.
+    void announceReport(const char* what, const std::string& path);
 
     core::PanelContext context_;
     core::PanelMessenger& messenger_;
     widgets::CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidgetItem* infoGroup_ = nullptr;
     QTreeWidgetItem* waveformGroup_ = nullptr;
+    QTreeWidgetItem* reportGroup_ = nullptr;
     AnalysisInfoBlock lastInfo_{};
     // Kept for pair after pair: its engine keeps what it prepared for the
     // last length.
     PairAnalysis analysis_;
     std::shared_ptr<const PairResult> lastPair_;
     std::function<QString()> chooseFile_;
-    std::function<void(const QString&)> openReport_;
+    std::function<bool(const QString&)> openReport_;
     std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editAcceptance_;
     std::optional<PairAssessment> lastAssessment_;
     RunLibraryService* library_ = nullptr;

@@ -19,8 +19,9 @@ namespace sundrel::analysis {
 // 21) is stored, a failure said on the status bar while the analysis stands;
 // the ribbon's 前后对比 (code 23) compares the pair with a run the operator
 // picks, from the library or a file, and hands it to the comparison page
-// (code 25); 历史趋势 (code 24) traces each 100 m stretch of the pair's km
-// range through the library's runs of its line (code 26).
+// (code 25); each stored pair, and 历史趋势 (code 24), traces each 100 m
+// stretch of the pair's km range through the library's runs of its line
+// (code 26), 历史趋势 also bringing the history page to the front.
 class RunLibraryService : public QObject, public core::PanelReceiver {
     Q_OBJECT
 public:
@@ -51,6 +52,9 @@ private:
     // reason on the status bar) when it cannot be.
     runs::RunLibrary* library();
     void store(const PairResult& pair, const PairAssessment& assessment);
+    // The current pair's km range traced through the library's runs of its
+    // line, handed to the history page (code 26).
+    void sendHistory(runs::RunLibrary& runs);
     void tell(const std::string& text);
     void bringTab(QChar letter);
 
