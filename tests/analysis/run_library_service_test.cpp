@@ -1,0 +1,86 @@
+// The program's side of the run library, without the main window: pairs
+// judged as the analysis panel hands them over, the choice of 前后对比.
+#include "analysis/ui/run_library_service.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/pair_analysis.h"
+#include "analysis/rail_assessment.h"
+#include "core/profile_helpers.h"
+#include "synth/recording_synth.h"
+#include "test_support/fake_panel_context.h"
+#include "test_support/scratch_folder.h"
+
+namespace sundrel::analysis {
+namespace {
+
+class RunLibraryServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::copyText(fake_.settings.chFilePath, sizeof fake_.settings.chFilePath,
+                       scratch_.path().string());
+    }
+
+    // A pair recorded at `startTime`, analysed; judged and handed over as
+    // the analysis panel does after every judgement.
+    PairResult analysed(const char* startTime) {
+        synth::RecordingPlan plan;
+        plan.lengthM = 250;
+        plan.startPositionM = 1000;
+        plan.startTime = startTime;
+        plan.lineName = "京沪线";
+        plan.right.corrugations = {{450.0, 0.07}};
+        const synth::RecordingPair pair = synth::writeRecordingPair(plan, scratch_.file(startTime));
+        return PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
+    }
+    void judge(const PairResult& pair, const AcceptanceSettings& settings) {
+        const PairAssessment assessment = assessPair(pair, settings);
+        service_.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::PairAssessed),
+                                     reinterpret_cast<std::uintptr_t>(&assessment),
+                                     reinterpret_cast<std::uintptr_t>(&pair), 0},
+                                    0);
+        ASSERT_TRUE(service_.current());
+        ASSERT_NE(service_.current()->id, 0);
+    }
+
+    sundrel::testing::ScratchFolder scratch_;
+    sundrel::testing::FakePanelContext fake_;
+    RunLibraryService service_{fake_.context};
+};
+
+// Open a pair, change 验收设置, 确定: the pair is judged again, and 前后对比
+// offers the line's earlier runs first, the newest of them first, then the
+// later one; never the pair itself.
+TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJudgedAgain) {
+    const AcceptanceSettings usual = defaultAcceptanceSettings();
+    judge(analysed("20261001220000"), usual);
+    const std::int64_t oldest = service_.current()->id;
+    judge(analysed("20270201220000"), usual);
+    const std::int64_t later = service_.current()->id;
+    judge(analysed("20261101220000"), usual);
+    const std::int64_t newestEarlier = service_.current()->id;
+
+    const PairResult pair = analysed("20261210223000");
+    judge(pair, usual);
+    const std::int64_t itself = service_.current()->id;
+    AcceptanceSettings strict = usual;
+    strict.limitMm[2] = 0.1;
+    judge(pair, strict);
+    EXPECT_EQ(service_.current()->id, itself) << "judged again, the same run";
+
+    std::vector<std::int64_t> offered;
+    service_.setChooser([&](const std::vector<runs::RunLibrary::RunSummary>& candidates) {
+        for (const auto& c : candidates) {
+            offered.push_back(c.id);
+        }
+        return std::optional(RunLibraryService::Choice{candidates.front().id, {}});
+    });
+    service_.compareWithChoice();
+    EXPECT_EQ(offered, (std::vector<std::int64_t>{newestEarlier, oldest, later}));
+    ASSERT_TRUE(service_.comparison());
+    EXPECT_EQ(service_.comparison()->beforeStartTime, "20261101220000");
+    EXPECT_EQ(service_.comparison()->afterStartTime, "20261210223000");
+}
+
+}  // namespace
+}  // namespace sundrel::analysis
