@@ -1,14 +1,23 @@
 #include "recording/record_sections.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sundrel::recording {
 namespace {
 
+// A quotient this close to an integer is that integer: 100 m at 20 mm is
+// 5000 samples, though (n - 1) / L * 100 comes out as 4999.9999999.
+constexpr double kWholeTolerance = 1e-6;
+
 // Converts a non-negative quotient to a count, with NaN and overflow as 0.
 std::size_t wholeCount(double value) {
     if (!(value >= 0.0) || value >= 9.0e15) {
         return 0;
+    }
+    const double nearest = std::round(value);
+    if (std::fabs(value - nearest) <= kWholeTolerance * std::max(1.0, nearest)) {
+        return static_cast<std::size_t>(nearest);
     }
     return static_cast<std::size_t>(std::trunc(value));
 }

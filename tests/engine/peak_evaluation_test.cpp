@@ -1,4 +1,6 @@
 #include "peak_evaluation.h"
+#include "raw_file_reader.h"
+#include "recording/record_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -129,15 +131,36 @@ TEST(EvaluateSections, RunPositionsAreWholeMetres) {
     }
     const auto records = sections(distances, band);
     ASSERT_EQ(records.size(), 2u);
-    // Samples per section as the evaluation counts them (5000, give or take
-    // the rounding of the positions).
-    const double perSection =
-        std::trunc(static_cast<double>(n - 1) / (distances.back() - distances.front()) * 100);
+    const double perSection = 5000;  // 100 m at 20 mm
     EXPECT_STREQ(records[0].bands[0].position, "12+10-->12+11");
     EXPECT_FLOAT_EQ(records[0].bands[0].peakToPeak, 0.8f);
     EXPECT_FLOAT_EQ(records[0].bands[0].ratio, static_cast<float>(100.0 * 31 / perSection));
     EXPECT_STREQ(records[1].bands[2].position, "12+102");  // rounded ends are equal
     EXPECT_FLOAT_EQ(records[1].bands[2].peakToPeak, 0.6f);
+}
+
+// The engine's own axis over 3 km at 20 mm: (n - 1) / L * 100 comes out a
+// hair under 5000, which must not take a sample off every section and walk
+// the labels away from their km-posts.
+TEST(EvaluateSections, SectionsOfAnEngineAxisStayOnTheirKmPosts) {
+    const std::size_t n = 150000;
+    std::vector<double> distances(n);
+    fillDistanceAxis(35000.0, 38000.0, distances);
+    const auto records = sections(distances, std::vector<double>(n, 0.0));
+    ASSERT_EQ(records.size(), 30u);  // 29 whole sections (2999.98 m), then the rest
+    for (std::size_t s = 0; s + 1 < records.size(); ++s) {
+        const int from = 35000 + static_cast<int>(s) * 100;
+        const int to = from + 100;
+        const std::string expected = std::to_string(from / 1000) + "+" +
+                                     std::to_string(from % 1000) + "-->" +
+                                     std::to_string(to / 1000) + "+" + std::to_string(to % 1000);
+        EXPECT_EQ(records[s].range, expected) << s;
+    }
+    EXPECT_STREQ(records[25].range, "37+500-->37+600");
+    const auto spans = sundrel::recording::recordSections(distances);
+    for (std::size_t s = 0; s + 1 < spans.size(); ++s) {
+        EXPECT_EQ(spans[s].count, 5000u) << s;
+    }
 }
 
 // Km marks that imply absurdly many sections, or none that are finite, leave

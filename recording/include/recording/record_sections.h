@@ -21,7 +21,9 @@ struct SampleSpan {
 // The sections a record of evenly spaced samples is cut into: with L the
 // record's length in metres (|last - first distance|), E = trunc(L / 100)
 // whole sections of H = trunc((n - 1) / L * 100) samples each, then one last
-// section with the rest (at least one sample). Positions that are not
+// section with the rest (at least one sample). A quotient within a millionth
+// of an integer counts as that integer, so that rounding in the distances
+// does not take a sample off every section. Positions that are not
 // finite, too few samples for a whole section, or more than kMaxSections of
 // them leave the record in one piece. Nothing for an empty record.
 std::vector<SampleSpan> recordSections(std::span<const double> distances);
