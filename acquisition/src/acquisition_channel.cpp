@@ -247,7 +247,7 @@ void AcquisitionChannel::resume() {
     pauseChanged_.notify_all();
 }
 
-recording::StatusCode AcquisitionChannel::stopChannel(double endPosition) {
+recording::StatusCode AcquisitionChannel::stopChannel(std::optional<double> endPosition) {
     {
         std::lock_guard lock(pauseMutex_);
         stopRequested_.store(true);
@@ -274,7 +274,14 @@ recording::StatusCode AcquisitionChannel::stopChannel(double endPosition) {
     }
     record_.dataByteCount = dataByteCount_.load();
     record_.line.side = side_.load();
-    record_.position = endPosition;
+    if (endPosition) {
+        record_.position = *endPosition;
+    } else {
+        const double travelled =
+            static_cast<double>(record_.dataByteCount / recording::kFrameSize) * record_.dEncoder;
+        record_.position =
+            record_.forward ? record_.position + travelled : record_.position - travelled;
+    }
     if (writer_.isOpen()) {
         if (writer_.writeBlock(&record_, sizeof record_) != recording::StatusCode::Success ||
             !writer_.sync()) {

@@ -75,9 +75,17 @@ std::string keptEncoderText(const EncoderRemeasurement& remeasurement) {
     using Verdict = EncoderRemeasurement::Verdict;
     char text[256];
     switch (remeasurement.verdict) {
-        case Verdict::Updated:
         case Verdict::TooShort:
             return {};
+        case Verdict::Updated:
+            std::snprintf(text, sizeof text, "每帧距离 %.6f → %.6f 米", remeasurement.current,
+                          remeasurement.measured);
+            break;
+        case Verdict::NotTyped:
+            std::snprintf(text, sizeof text,
+                          "每帧距离仍为%.6f m：未输入结束公里标，结束位置按帧数计算。",
+                          remeasurement.current);
+            break;
         case Verdict::DeviceLost:
             std::snprintf(text, sizeof text,
                           "每帧距离仍为%.6f m：本次采集中采集盒连接中断，不据此重新标定。",

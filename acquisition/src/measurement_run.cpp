@@ -106,19 +106,25 @@ double MeasurementRun::reachedPosition(double metresPerFrame) const {
     return forward_ ? startPositionM_ + travelled : startPositionM_ - travelled;
 }
 
-MeasurementRun::StopOutcome MeasurementRun::stop(double endPositionM, double metresPerFrame) {
+MeasurementRun::StopOutcome MeasurementRun::stop(std::optional<double> typedEndM,
+                                                 double metresPerFrame) {
     StopOutcome outcome;
     if (!active_) {
         return outcome;
     }
-    outcome.left = left_.stopChannel(endPositionM);
-    outcome.right = right_.stopChannel(endPositionM);
+    outcome.left = left_.stopChannel(typedEndM);
+    outcome.right = right_.stopChannel(typedEndM);
     active_ = false;
     paused_ = false;
     // A right channel that did not start keeps the flags of its last run.
     const RunSoundness soundness{left_.deviceLost() || (rightStarted_ && right_.deviceLost()),
                                  left_.writeFailed() || (rightStarted_ && right_.writeFailed())};
-    outcome.encoder = remeasureMetresPerFrame(soundness, startPositionM_, endPositionM,
+    if (!typedEndM) {
+        outcome.encoder.current = metresPerFrame;
+        outcome.encoder.verdict = EncoderRemeasurement::Verdict::NotTyped;
+        return outcome;
+    }
+    outcome.encoder = remeasureMetresPerFrame(soundness, startPositionM_, *typedEndM,
                                               left_.record().dataByteCount, metresPerFrame);
     return outcome;
 }

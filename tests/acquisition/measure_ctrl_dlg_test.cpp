@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -41,6 +42,12 @@ public:
     std::vector<std::uintptr_t> codes;
     std::size_t bytes = 0;
 };
+
+// The operator types an end km-post over whatever the box shows.
+void typeEndPosition(CMeasureCtrlDlg& panel, const QString& text) {
+    panel.positionEdit()->selectAll();
+    QTest::keyClicks(panel.positionEdit(), text);
+}
 
 class MeasureCtrlDlgTest : public ::testing::Test {
 protected:
@@ -127,7 +134,7 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
     // 60 m and more at 0.1 m per frame.
     fake_.settings.dEncoder = 0.1;
     ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 7200; }));
-    panel.positionEdit()->setText("0+500");  // behind the start: rejected, the run goes on
+    typeEndPosition(panel, "0+500");  // behind the start: rejected, the run goes on
     panel.stop();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, QString::fromUtf8("公里标输入错误！请重新输入..."));
@@ -135,12 +142,14 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
 
     // The end position the frames so far reach; the stop adds a few more.
     const double travelled = std::floor(panel.leftChannel().dataByteCount() / 12 * 0.1);
-    panel.positionEdit()->setText(QString("1+%1").arg(travelled));
+    typeEndPosition(panel, QString("1+%1").arg(travelled));
     panel.stop();
     EXPECT_FALSE(panel.isRunning());
     // The view is told the run ended (a batch under way may still follow it).
     EXPECT_EQ(std::count(view_.codes.begin(), view_.codes.end(), 7u), 1);
-    EXPECT_EQ(fake_.status.texts.back(), QString::fromUtf8("结束采集！"));
+    EXPECT_TRUE(
+        fake_.status.texts.back().startsWith(QString::fromUtf8("结束采集！每帧距离 0.100000 → ")))
+        << fake_.status.texts.back().toStdString();
     EXPECT_EQ(fake_.status.progress.back(), 100);
     EXPECT_TRUE(panel.startButton()->isEnabled());
     // A sound run within 10 % of the value in force measures the distance per frame.
@@ -162,6 +171,42 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
     }
 }
 
+// The box shows the position the panel computed, whole metres and a batch
+// behind; read back as an end km-post it would shrink the distance per frame
+// with every run. A stop without a typed end keeps it, and the trailers hold
+// where each rail's frames reach.
+TEST_F(MeasureCtrlDlgTest, AStopWithoutATypedEndKeepsTheDistancePerFrame) {
+    CMeasureCtrlDlg panel(fake_.context);
+    fake_.registry.registerPanel(core::PanelSlot::MeasureControl, &panel);
+    fake_.settings.dEncoder = 0.1;
+    panel.start();
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 7200; }));
+    ASSERT_TRUE(serveUntil([&] { return panel.positionEdit()->text().startsWith("1+"); }));
+    panel.stop();
+    EXPECT_FALSE(panel.isRunning());
+    EXPECT_EQ(double{fake_.settings.dEncoder}, 0.1);
+    EXPECT_TRUE(fake_.status.texts.back().contains(QString::fromUtf8("未输入结束公里标")))
+        << fake_.status.texts.back().toStdString();
+    for (const fs::path& file : recordings()) {
+        recording::RawFileHeader trailer{};
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(-static_cast<std::streamoff>(sizeof trailer), std::ios::end);
+        in.read(reinterpret_cast<char*>(&trailer), sizeof trailer);
+        const double position = trailer.position;
+        EXPECT_DOUBLE_EQ(position, 1000 + (trailer.dataByteCount / 12) * 0.1) << file;
+    }
+
+    // Once typed, the running position no longer overwrites the operator's text.
+    panel.start();
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 2400; }));
+    typeEndPosition(panel, "1+1");
+    const std::uint32_t typedAt = panel.leftChannel().dataByteCount();
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > typedAt + 2400; }));
+    EXPECT_EQ(panel.positionEdit()->text(), "1+1");
+    panel.stop();
+    EXPECT_EQ(double{fake_.settings.dEncoder}, 0.1) << "1 m is too short to measure";
+}
+
 TEST_F(MeasureCtrlDlgTest, RibbonCodesStartAndStopAndAStopWithoutARunChangesNothing) {
     CMeasureCtrlDlg panel(fake_.context);
     const core::PanelMessage stop{7, 0, 0, 0};
@@ -174,7 +219,7 @@ TEST_F(MeasureCtrlDlgTest, RibbonCodesStartAndStopAndAStopWithoutARunChangesNoth
     panel.start();  // a start while running does nothing
     ASSERT_TRUE(serveUntil([&] { return view_.bytes > 2400; }));
     panel.pauseOrContinue();  // the ribbon's stop also ends a paused run
-    panel.positionEdit()->setText("1+5");
+    typeEndPosition(panel, "1+5");
     panel.handlePanelMessage(stop, 0);
     EXPECT_FALSE(panel.isRunning());
     EXPECT_EQ(recordings().size(), 2u);
@@ -195,7 +240,7 @@ TEST_F(MeasureCtrlDlgTest, FailedStartsSayWhyAndTheLeftRailMayRecordAlone) {
     panel.start();
     ASSERT_TRUE(panel.isRunning());
     EXPECT_EQ(messages_.size(), 2u);
-    panel.positionEdit()->setText("1+0");
+    typeEndPosition(panel, "1+0");
     panel.stop();
     ASSERT_EQ(recordings().size(), 1u);
     EXPECT_NE(recordings()[0].string().find("_left.raw"), std::string::npos);
@@ -207,7 +252,7 @@ TEST_F(MeasureCtrlDlgTest, ASecondRunWithTheTypedNamesLeftOnTheRibbonIsRefused) 
     fake_.ribbon.texts[core::ID_EDIT_FILE_NAME_RIGHT] = "night_right.raw";
     panel.start();
     ASSERT_TRUE(serveUntil([&] { return view_.bytes > 2400; }));
-    panel.positionEdit()->setText("1+1");
+    typeEndPosition(panel, "1+1");
     panel.stop();
     const auto size = fs::file_size(scratch_.file("night_left.raw"));
 
@@ -233,7 +278,7 @@ TEST_F(MeasureCtrlDlgTest, AMistypedEndPositionLeavesTheDistancePerFrameAndSaysW
     fake_.settings.dEncoder = 0.1;
     panel.start();
     ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 7200; }));
-    panel.positionEdit()->setText("12+000");  // for 1+060 or so
+    typeEndPosition(panel, "12+000");  // for 1+060 or so
     panel.stop();
     EXPECT_FALSE(panel.isRunning());
     EXPECT_EQ(double{fake_.settings.dEncoder}, 0.1);
@@ -255,7 +300,7 @@ TEST_F(MeasureCtrlDlgTest, WithTheRightBoxAbsentNoLeftBatchReachesTheViewBeforeI
     ASSERT_EQ(messages_.size(), 1u);
     ASSERT_FALSE(view_.codes.empty());
     EXPECT_EQ(view_.codes.front(), 5u) << "the view is cleared before the run's first batch";
-    panel.positionEdit()->setText("1+0");
+    typeEndPosition(panel, "1+0");
     panel.stop();
 }
 

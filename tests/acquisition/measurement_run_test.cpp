@@ -192,10 +192,10 @@ TEST(EncoderRemeasurement, OnlyASoundRunWithinTenPercentReplacesTheDistancePerFr
         const EncoderRemeasurement r =
             remeasureMetresPerFrame(c.run, 1000, c.stopM, 720000, c.current);
         EXPECT_EQ(r.verdict, c.verdict) << c.what;
-        EXPECT_EQ(keptEncoderText(r).empty(),
-                  c.verdict == Verdict::Updated || c.verdict == Verdict::TooShort)
-            << c.what;
+        EXPECT_EQ(keptEncoderText(r).empty(), c.verdict == Verdict::TooShort) << c.what;
     }
+    const EncoderRemeasurement sound = remeasureMetresPerFrame({}, 1000, 2200, 720000, 0.02);
+    EXPECT_EQ(keptEncoderText(sound), "每帧距离 0.020000 → 0.020000 米");
     const EncoderRemeasurement far = remeasureMetresPerFrame({}, 1000, 12000, 720000, 0.02);
     EXPECT_NE(keptEncoderText(far).find("0.183333"), std::string::npos) << keptEncoderText(far);
 }

@@ -150,7 +150,6 @@ TEST_F(CalibrationRunTest, FiveReadingsGiveBackTheBoxsLineAndTheNextRunCarriesIt
             registry_.lookup(core::PanelSlot::MeasureControl));
         ASSERT_TRUE(measure && measure->isRunning());
         serveFor(300ms);
-        measure->positionEdit()->setText("0+1");
         measure->stop();
     }
     // Saved at exit.

@@ -83,7 +83,6 @@ TEST(MeasurementRun, BothRailsFromStartToStopThroughTheMainWindow) {
         serveFor(300ms);
         panel->pauseOrContinue();
         serveFor(1000ms);
-        panel->positionEdit()->setText("0+100");
         frame.onCommand(core::ID_BUTTON_STOP);  // the ribbon's 停止
         ASSERT_FALSE(panel->isRunning());
     }

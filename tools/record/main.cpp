@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,8 +255,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double endPosition =
-        options.hasEndPosition ? options.endPosition : run.reachedPosition(metresPerFrame);
+    const std::optional<double> endPosition =
+        options.hasEndPosition ? std::optional<double>(options.endPosition) : std::nullopt;
     const acquisition::MeasurementRun::StopOutcome stopped = run.stop(endPosition, metresPerFrame);
     std::printf("%s %u\n", run.left().filePath().c_str(), run.left().record().dataByteCount);
     if (run.rightStarted()) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,9 +58,11 @@ public:
 
     // Ends the run: waits for the worker, drains what still waits in the port
     // into the file, writes the record with `endPosition` as trailer, closes
-    // the file and the port. Nothing happens for a channel that is not
-    // running. ClosePortError when the port did not close.
-    recording::StatusCode stopChannel(double endPosition);
+    // the file and the port. Without an end position the trailer holds the
+    // position this rail's own frames reach from its start at its distance
+    // per frame. Nothing happens for a channel that is not running.
+    // ClosePortError when the port did not close.
+    recording::StatusCode stopChannel(std::optional<double> endPosition);
 
     // Holds the worker between polls and returns once it holds (serving its
     // last delivery through the host meanwhile); resume lets it go on.

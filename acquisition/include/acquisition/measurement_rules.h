@@ -42,6 +42,7 @@ struct EncoderRemeasurement {
         DeviceLost,   // kept: a box went away
         WriteFailed,  // kept: a file missed bytes
         TooFar,       // kept: `measured` is more than 10 % off the current value
+        NotTyped,     // kept: the operator typed no end km-post
     };
     Verdict verdict = Verdict::TooShort;
     double measured = 0;  // metres per frame, when something was measured
@@ -53,8 +54,9 @@ EncoderRemeasurement remeasureMetresPerFrame(const RunSoundness& run, double sta
                                              std::uint32_t leftDataByteCount,
                                              double currentMetresPerFrame);
 
-// The status bar's word on a distance per frame that was kept for a reason
-// (UTF-8); empty when it was updated or nothing was measured.
+// The status bar's word on the distance per frame after a stop (UTF-8): the
+// change when it was measured again ("每帧距离 0.020028 → 0.019765 米"), why
+// it was kept otherwise; empty when the run was too short to measure.
 std::string keptEncoderText(const EncoderRemeasurement& remeasurement);
 
 }  // namespace sundrel::acquisition

@@ -67,9 +67,12 @@ public:
         recording::StatusCode right = recording::StatusCode::Success;
         EncoderRemeasurement encoder;
     };
-    // Ends the run with `endPositionM` in both trailers; `metresPerFrame` is
-    // the distance per frame in force, which the outcome may replace.
-    StopOutcome stop(double endPositionM, double metresPerFrame);
+    // Ends the run with the end km-post the operator typed in both trailers;
+    // `metresPerFrame` is the distance per frame in force, which the outcome
+    // may replace. Only a typed end position measures it again: without one
+    // each trailer holds the position its rail's frames reach, and the
+    // distance per frame stays.
+    StopOutcome stop(std::optional<double> typedEndM, double metresPerFrame);
 
     // The km-post position the left rail's frames reach, metres.
     double reachedPosition(double metresPerFrame) const;

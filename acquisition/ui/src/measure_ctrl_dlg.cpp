@@ -67,6 +67,10 @@ CMeasureCtrlDlg::CMeasureCtrlDlg(const core::PanelContext& context, QWidget* par
     connect(start_, &QPushButton::clicked, this, &CMeasureCtrlDlg::start);
     connect(pause_, &QPushButton::clicked, this, &CMeasureCtrlDlg::pauseOrContinue);
     connect(stop_, &QPushButton::clicked, this, &CMeasureCtrlDlg::stop);
+    // Only what the operator types is an end km-post; the running position
+    // the panel writes into the box is not. An emptied box shows it again.
+    connect(position_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { endTyped_ = !text.trimmed().isEmpty(); });
     // The panel is white under the looks without a colour of their own.
     applyBackgroundColour(core::lookColour(core::currentLook()).value_or(kWhite));
     showIdle();
@@ -119,6 +123,7 @@ void CMeasureCtrlDlg::start() {
     pause_->setEnabled(true);
     pause_->setText(core::uiText("暂停"));
     position_->setText(core::uiText(kStartPositionText));
+    endTyped_ = false;
 
     // Nothing above lets a batch through: the view is cleared before the
     // first batch of the run reaches it.
@@ -159,8 +164,8 @@ void CMeasureCtrlDlg::writeBackSettings(const recording::RawFileHeader& left,
 }
 
 void CMeasureCtrlDlg::showPosition(std::uint32_t deliveredBytes) {
-    if (!run_->isActive()) {
-        return;  // a late progress of a run already stopped
+    if (!run_->isActive() || endTyped_) {
+        return;  // a late progress of a run already stopped, or a typed end
     }
     position_->setText(
         QString::fromStdString(run_->positionText(deliveredBytes, context_.settings.dEncoder)));
@@ -185,18 +190,22 @@ void CMeasureCtrlDlg::stop() {
     if (!run_->isActive()) {
         return;  // nothing runs: nothing to stop or write
     }
-    const std::optional<double> position =
-        stopPosition(position_->text().toStdString(), run_->startPosition(), run_->forward());
-    if (!position) {
-        core::showProgramMessage(this, core::uiText("公里标输入错误！请重新输入..."));
-        return;
+    std::optional<double> position;
+    if (endTyped_) {
+        position =
+            stopPosition(position_->text().toStdString(), run_->startPosition(), run_->forward());
+        if (!position) {
+            core::showProgramMessage(this, core::uiText("公里标输入错误！请重新输入..."));
+            return;
+        }
     }
     const core::PanelMessage ended{static_cast<std::uintptr_t>(PanelCode::Stop), 0, 0, 0};
     context_.messenger.send(PanelSlot::RealTimeView, ended);
-    const MeasurementRun::StopOutcome outcome = run_->stop(*position, context_.settings.dEncoder);
+    const MeasurementRun::StopOutcome outcome = run_->stop(position, context_.settings.dEncoder);
     showIdle();
-    const std::string kept = keptEncoderText(outcome.encoder);
-    context_.status.showStatus(core::uiText("结束采集！") + QString::fromStdString(kept));
+    endTyped_ = false;
+    const std::string encoderWord = keptEncoderText(outcome.encoder);
+    context_.status.showStatus(core::uiText("结束采集！") + QString::fromStdString(encoderWord));
     context_.status.showProgress(100);
     if (outcome.encoder.verdict == EncoderRemeasurement::Verdict::Updated) {
         context_.settings.dEncoder = outcome.encoder.measured;

@@ -57,6 +57,7 @@ private:
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;
     QLineEdit* position_ = nullptr;
+    bool endTyped_ = false;  // the operator typed into the km-post box this run
 };
 
 }  // namespace sundrel::acquisition
