@@ -1,23 +1,25 @@
 #include "spike_filter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <utility>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
+#include "gap_filling.h"
 #include "running_median.h"
 
 namespace kestova {
 
-void removeSpikes(std::span<double> samples) {
+SpikeList findSpikes(std::span<const double> samples) {
+    SpikeList found;
     const std::size_t width = 2 * kMedianHalfWidth + 1;
     if (samples.size() < width) {
-        return;
+        return found;
     }
     const std::size_t lowerQuartile = width / 4;
     const std::size_t upperQuartile = width - 1 - width / 4;
-    // Windows are taken over the input, never over corrected samples, so the
-    // replacements wait until every window has been seen.
-    std::vector<std::pair<std::size_t, double>> replacements;
     // The neighbour test costs nothing and most samples fail it, so it comes
     // first: a window is sorted only for the samples that pass it.
     SortedWindow windows(samples, width);
@@ -35,11 +37,142 @@ void removeSpikes(std::span<double> samples) {
         const double q3 = sorted[upperQuartile];
         const double reach = kSpikeFenceFactor * (q3 - q1);
         if (sample > q3 + reach || sample < q1 - reach) {
-            replacements.emplace_back(i, median);
+            found.at.push_back(i);
+            found.medians.push_back(median);
         }
     }
-    for (const auto& [i, median] : replacements) {
-        samples[i] = median;
+    return found;
+}
+
+void addGlitches(std::span<const double> samples, SpikeList& spikes,
+                 std::span<const std::size_t> near) {
+    const std::size_t n = samples.size();
+    const std::size_t width = 2 * kMedianHalfWidth + 1;
+    if (n < width) {
+        return;
+    }
+    // The model fits only on samples that are no spike yet.
+    const std::span<const double> work = samples;
+    std::vector<std::uint8_t> clean(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        clean[i] = std::isfinite(work[i]) ? 1 : 0;
+    }
+    for (std::size_t at : spikes.at) {
+        clean[at] = 0;
+    }
+    std::vector<std::size_t> found;
+    std::vector<double> misfit;
+    std::vector<double> spread;
+    const std::size_t firstChangeable = kMedianHalfWidth;
+    const std::size_t lastChangeable = n - 1 - kMedianHalfWidth;
+    for (std::size_t block = firstChangeable; block <= lastChangeable; block += kGlitchBlock) {
+        const std::size_t end = std::min(lastChangeable + 1, block + kGlitchBlock);
+        if (!near.empty()) {
+            const auto next = std::lower_bound(near.begin(), near.end(), block);
+            if (next == near.end() || *next >= end) {
+                continue;
+            }
+        }
+        // A block holds 64 equations per coefficient: the model needs no
+        // more than the block and its edges.
+        const std::size_t lo = block > kGapModelOrder ? block - kGapModelOrder : 0;
+        const std::size_t hi = std::min(n - 1, end - 1 + kGapModelOrder);
+        GapModel model;
+        if (!fitGapModel(work, clean, lo, hi, model)) {
+            continue;
+        }
+        misfit.assign(end - block, 0.0);
+        model.misfits(work, block, end, misfit);
+        for (std::size_t i = block; i < end; ++i) {
+            if (!clean[i]) {
+                misfit[i - block] = 0;
+            }
+        }
+        // The misfits' median and median absolute deviation: the model's
+        // bias and its noise, whatever a few glitches do to the mean.
+        // Every fourth misfit tells them well enough, at a quarter of the cost.
+        spread.clear();
+        for (std::size_t k = 0; k < misfit.size(); k += 4) {
+            spread.push_back(misfit[k]);
+        }
+        const auto middle = spread.begin() + static_cast<std::ptrdiff_t>(spread.size() / 2);
+        std::nth_element(spread.begin(), middle, spread.end());
+        const double bias = *middle;
+        for (double& d : spread) {
+            d = std::fabs(d - bias);
+        }
+        std::nth_element(spread.begin(), middle, spread.end());
+        // The median absolute deviation of Gaussian noise is 0.6745 sigma.
+        const double sigma = *middle / 0.6745;
+        const double threshold = std::max(kGlitchSigmas * sigma, kGlitchFloorMm);
+        auto away = [&](std::size_t i) { return std::fabs(misfit[i - block] - bias); };
+        for (std::size_t i = block; i < end; ++i) {
+            const double d = away(i);
+            if (!(d > threshold)) {
+                continue;
+            }
+            // A glitch also throws off the prediction of its neighbours, by
+            // less: only the sample that misfits most is the glitch.
+            const bool peak =
+                (i == block || d >= away(i - 1)) && (i + 1 == end || d >= away(i + 1));
+            if (peak) {
+                found.push_back(i);
+            }
+        }
+    }
+    if (found.empty()) {
+        return;
+    }
+    for (std::size_t i : found) {
+        std::array<double, 2 * kMedianHalfWidth + 1> window{};
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(i - kMedianHalfWidth),
+                    window.size(), window.begin());
+        std::nth_element(window.begin(), window.begin() + kMedianHalfWidth, window.end());
+        spikes.at.push_back(i);
+        spikes.medians.push_back(window[kMedianHalfWidth]);
+    }
+    // Back into ascending order, medians with their samples.
+    std::vector<std::size_t> order(spikes.at.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return spikes.at[a] < spikes.at[b]; });
+    SpikeList sorted;
+    for (std::size_t k : order) {
+        sorted.at.push_back(spikes.at[k]);
+        sorted.medians.push_back(spikes.medians[k]);
+    }
+    spikes = std::move(sorted);
+}
+
+void removeSpikes(std::span<double> samples) {
+    // Every window is taken over the input, never over corrected samples: the
+    // spikes are all found before the first is replaced.
+    SpikeList spikes = findSpikes(samples);
+    const std::vector<double> input(samples.begin(), samples.end());
+    // Beside a spike the model's predictions see its median, not the spike.
+    for (std::size_t k = 0; k < spikes.at.size(); ++k) {
+        samples[spikes.at[k]] = spikes.medians[k];
+    }
+    addGlitches(samples, spikes);
+    std::copy(input.begin(), input.end(), samples.begin());
+    fillGaps(samples, spikes.at, spikes.medians);
+    // A glitch right beside another misfits less than it and waits for the
+    // next look, once its neighbour is filled.
+    // The gaps are filled again together with the new ones: a glitch beside
+    // a gap filled before spoilt that filling.
+    std::vector<std::size_t> previous = spikes.at;
+    for (int look = 1; !previous.empty() && look < kGlitchLooks; ++look) {
+        const std::vector<std::size_t> known = spikes.at;
+        addGlitches(samples, spikes, previous);
+        previous.clear();
+        std::set_difference(spikes.at.begin(), spikes.at.end(), known.begin(), known.end(),
+                            std::back_inserter(previous));
+        if (!previous.empty()) {
+            std::copy(input.begin(), input.end(), samples.begin());
+            fillGaps(samples, spikes.at, spikes.medians);
+        }
     }
 }
 

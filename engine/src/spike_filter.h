@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace kestova {
 
@@ -12,8 +13,8 @@ inline constexpr double kSpikeToleranceMm = 0.1;
 // spike on a rail with 0.05 mm corrugation and roughness at least 3.4 IQR.
 inline constexpr double kSpikeFenceFactor = 2.5;
 
-// Replaces a sample by the median of the 81 input samples centred on it when
-// all three hold:
+// Finds a spike by the median of the 81 input samples centred on it: a sample
+// is one when all three hold:
 //  - it lies more than 0.1 mm from that median;
 //  - it lies outside the window's fences, lower quartile - 2.5 IQR .. upper
 //    quartile + 2.5 IQR (quartiles: the 21st and 61st of the 81 sorted values);
@@ -23,8 +24,42 @@ inline constexpr double kSpikeFenceFactor = 2.5;
 // spread explains, which covers corrugation of many periods per window; the
 // neighbour test lets through smooth long waves whose few periods per window
 // give no steady spread. A single-sample spike fails neither.
+// A spike is replaced by what the samples around it predict (fillGaps), not
+// by the median: the median sits up to a corrugation's amplitude away from
+// the rail under the spike, and that step would ring through the inversion
+// and the band filters as a stretch to grind. The median stands in only where
+// no local model can be fitted.
 // The first and last 40 samples are never changed; records of 80 samples or
 // fewer are left as they are.
 void removeSpikes(std::span<double> samples);
+
+// The spikes removeSpikes replaces, in ascending order, each with the median
+// of its window (windows over the input only).
+struct SpikeList {
+    std::vector<std::size_t> at;
+    std::vector<double> medians;
+};
+SpikeList findSpikes(std::span<const double> samples);
+
+// Glitches too small for the median rule: a reading spike of one sensor
+// reaches the chord at 13 to 44 % of its height, so a 0.5 mm spike of 1# is
+// 0.065 mm there, which the rule lets through and the inversion and the band
+// filters turn into 0.07 mm of ringing. What the rail around a sample
+// predicts for it (the local model of fillGaps) misses a glitch by its full
+// height but the rail by no more than its noise: a sample is a glitch when
+// it misses by more than kGlitchSigmas times the block's robust noise level
+// and at least kGlitchFloorMm, and misses by more than its neighbours do.
+// The samples at `spikes` take no part in the model; their neighbours'
+// predictions see them as they are. Adds the glitches to `spikes`, which
+// stays in ascending order.
+inline constexpr std::size_t kGlitchBlock = 1024;
+// Looks for glitches at most, each after the ones found before are filled.
+inline constexpr int kGlitchLooks = 3;
+inline constexpr double kGlitchSigmas = 10.0;
+inline constexpr double kGlitchFloorMm = 0.01;
+// With `near` (ascending) given, only the blocks that hold one of those
+// samples are looked at.
+void addGlitches(std::span<const double> samples, SpikeList& spikes,
+                 std::span<const std::size_t> near = {});
 
 }  // namespace kestova

@@ -191,13 +191,64 @@ TEST_F(EndToEnd, SpikesOnMildCorrugationDoNotReachTheProfile) {
         const auto host = analyse(spiked.leftPath);  // owns the arrays
         const auto& profile = host->withCode(KESTOVA_CODE_PROFILE).data;
         ASSERT_EQ(profile.size(), expected.size());
-        // A removed spike leaves the median in its place, which misses the
-        // chord by up to the corrugation's swing at one sample: after the
-        // inversion up to about 0.06 mm here. A spike left in would leave
-        // tenths of a millimetre. A spike within the first or last 40 samples
-        // stays, and the inversion spreads a little of it.
+        // A removed spike is filled with what the rail around it predicts;
+        // the median in its place would miss the chord by up to the
+        // corrugation's swing, 0.06 mm after the inversion here, and a spike
+        // left in tenths of a millimetre. A spike within the first or last
+        // 40 samples stays, and the inversion spreads a little of it.
         for (std::size_t i = 500; i + 500 < profile.size(); ++i) {
-            ASSERT_NEAR(profile[i], expected[i], 0.1) << "spike " << height << ", sample " << i;
+            ASSERT_NEAR(profile[i], expected[i], 0.005) << "spike " << height << ", sample " << i;
+        }
+    }
+}
+
+// Glitches of half a millimetre on one sensor, the field's common kind, on a
+// rail with mild corrugation and roughness: on 1# the chord carries 0.065 mm
+// of it, below the median rule's 0.1 mm, and a removed one used to leave the
+// median's miss behind; either rang through the band filters as 0.07 mm
+// peak-to-peak, more than three times the 30-100 mm acceptance limit, and
+// sent the grinding train to the glitches first. What a glitch leaves in a
+// band must stay below a quarter of the smallest acceptance limit (0.02 mm).
+TEST_F(EndToEnd, GlitchesLeaveTheBandsAsTheRailWithoutThem) {
+    plan.lengthM = 1000.0;
+    plan.left.corrugations = {{65.0, 0.012}, {240.0, 0.03}};
+    plan.right.corrugations = {{450.0, 0.07}, {90.0, 0.008}};
+    auto bandsOf = [&](const std::string& path) {
+        const auto host = analyse(path);
+        std::vector<std::vector<double>> bands;
+        for (int code = KESTOVA_CODE_BAND_30_100; code <= KESTOVA_CODE_BAND_1000_3000; ++code) {
+            bands.push_back(host->withCode(static_cast<uintptr_t>(code)).data);
+        }
+        return bands;
+    };
+    ScratchFolder cleanFolder;
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        auto spikedPlan = plan;
+        spikedPlan.seed = seed;
+        spikedPlan.left.spikes = spikedPlan.right.spikes = 10;
+        ScratchFolder spikedFolder;
+        auto cleanPlan = plan;
+        cleanPlan.seed = seed;
+        const auto reference =
+            sundrel::synth::writeRecordingPair(cleanPlan, cleanFolder.path().string());
+        const auto spiked =
+            sundrel::synth::writeRecordingPair(spikedPlan, spikedFolder.path().string());
+        for (const auto& [withPath, withoutPath] :
+             {std::pair{spiked.leftPath, reference.leftPath},
+              std::pair{spiked.rightPath, reference.rightPath}}) {
+            const auto without = bandsOf(withoutPath);
+            const auto with = bandsOf(withPath);
+            for (std::size_t band = 0; band < with.size(); ++band) {
+                const auto& a = with[band];
+                const auto& b = without[band];
+                ASSERT_EQ(a.size(), b.size());
+                double residue = 0;
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    residue = std::max(residue, std::fabs(a[i] - b[i]));
+                }
+                // Half the peak-to-peak a residue can add to a window.
+                EXPECT_LT(residue, 0.0025) << withPath << " seed " << seed << " band " << band;
+            }
         }
     }
 }

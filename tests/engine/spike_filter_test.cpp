@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_constants.h"
+#include "gap_filling.h"
 #include "running_median.h"
 #include "test_support/test_recordings.h"
 
@@ -49,7 +50,20 @@ std::vector<double> chordOf(std::size_t n, const std::vector<Wave>& waves) {
 }
 
 // The median rule on its own: every sample more than 0.1 mm from the median
-// of its 81-sample window is replaced by that median.
+// of its 81-sample window, with that median.
+SpikeList medianRuleSpikes(const std::vector<double>& values) {
+    SpikeList spikes;
+    const auto medians = sortedMedians(values, 81);
+    for (std::size_t j = 0; j < medians.size(); ++j) {
+        if (std::fabs(medians[j] - values[j + 40]) > 0.1) {
+            spikes.at.push_back(j + 40);
+            spikes.medians.push_back(medians[j]);
+        }
+    }
+    return spikes;
+}
+
+// ... and each such sample replaced by its median.
 std::vector<double> medianRuleOnly(const std::vector<double>& values) {
     auto result = values;
     const auto medians = sortedMedians(values, 81);
@@ -125,17 +139,19 @@ TEST(RemoveSpikes, ReplacesOnlyWhatStraysMoreThanATenth) {
     spiked[20] = 2.5;    // within the first 40: never changed
     spiked[180] = 2.5;   // within the last 40: never changed
     spiked[120] = 2.09;  // within tolerance
+    EXPECT_EQ(findSpikes(spiked).at, std::vector<std::size_t>{100});
     removeSpikes(spiked);
-    EXPECT_EQ(spiked[100], 2.0);
+    EXPECT_NEAR(spiked[100], 2.0, 0.01);
     EXPECT_EQ(spiked[20], 2.5);
     EXPECT_EQ(spiked[180], 2.5);
-    EXPECT_EQ(spiked[120], 2.09);
+    // Within the median rule's tolerance, but a lone sample that nothing
+    // around it explains: a glitch all the same.
+    EXPECT_NEAR(spiked[120], 2.0, 0.01);
 
-    // Exactly 0.1 from the median is kept.
+    // Exactly 0.1 from the median is no spike by the median rule.
     std::vector<double> exact(200, 0.0);
     exact[100] = 0.1;
-    removeSpikes(exact);
-    EXPECT_EQ(exact[100], 0.1);
+    EXPECT_TRUE(findSpikes(exact).at.empty());
 }
 
 TEST(RemoveSpikes, UsesInputMediansNotCorrectedOnes) {
@@ -145,15 +161,10 @@ TEST(RemoveSpikes, UsesInputMediansNotCorrectedOnes) {
     for (std::size_t i = 60; i < 101; ++i) {
         values[i] = 1.0;
     }
-    auto expected = values;
-    const auto medians = sortedMedians(values, 81);
-    for (std::size_t j = 0; j < medians.size(); ++j) {
-        if (std::fabs(medians[j] - values[j + 40]) > 0.1) {
-            expected[j + 40] = medians[j];
-        }
-    }
-    removeSpikes(values);
-    EXPECT_EQ(values, expected);
+    const SpikeList expected = medianRuleSpikes(values);
+    const SpikeList found = findSpikes(values);
+    EXPECT_EQ(found.at, expected.at);
+    EXPECT_EQ(found.medians, expected.medians);
 }
 
 // Corrugation whose chord swings far more than 0.1 mm about its median is
@@ -210,17 +221,91 @@ TEST(RemoveSpikes, RemovesSpikesOnMildCorrugationAsTheMedianRuleDoes) {
                         samples[at + k] += height;
                     }
                 }
-                const auto expected = medianRuleOnly(samples);
+                const SpikeList expected = medianRuleSpikes(samples);
+                const SpikeList found = findSpikes(samples);
+                ASSERT_EQ(found.at, expected.at)
+                    << wavelength << " mm, spike " << height << " mm, burst " << burst;
+                EXPECT_EQ(found.medians, expected.medians);
                 auto filtered = samples;
                 removeSpikes(filtered);
-                ASSERT_EQ(filtered, expected)
-                    << wavelength << " mm, spike " << height << " mm, burst " << burst;
                 for (std::size_t at = 200; at + 200 < samples.size(); at += 97) {
                     EXPECT_NE(filtered[at], samples[at]) << wavelength << " mm, at " << at;
                 }
             }
         }
     }
+}
+
+// A removed spike is filled with what the rail around it predicts (here at
+// known places, pairs among them), not with
+// the window's median: on corrugation the median lies up to the wave's
+// amplitude from the rail under the spike, and that step rings through the
+// inversion and the band filters as a stretch to grind. The filled sample
+// stays within a few micrometres of the clean record, whatever the phase.
+TEST(RemoveSpikes, FillsASpikeWithTheRailAroundIt) {
+    const auto noise = testing::randomRecord(6000);
+    for (const std::vector<Wave>& waves :
+         std::vector<std::vector<Wave>>{{{60.0, 0.05}},
+                                        {{42.0, 0.03}, {180.0, 0.04}},
+                                        {{75.0, 0.1}, {450.0, 0.2}, {1500.0, 0.3}},
+                                        {{250.0, 0.05}}}) {
+        auto clean = chordOf(6000, waves);
+        for (std::size_t i = 0; i < clean.size(); ++i) {
+            clean[i] += 0.001 * noise[i];  // sensor noise
+        }
+        auto spiked = clean;
+        std::vector<std::size_t> where;
+        for (std::size_t at = 300; at + 300 < spiked.size(); at += 211) {
+            where.push_back(at);
+            spiked[at] += at % 2 ? 0.4 : -0.3;
+            if (at % 3 == 0) {
+                spiked[at + 1] += 0.5;  // a pair of glitches
+                where.push_back(at + 1);
+            }
+        }
+        auto filtered = spiked;
+        std::vector<double> medians;
+        const auto byMedian = medianRuleOnly(spiked);
+        for (std::size_t at : where) {
+            medians.push_back(byMedian[at]);
+        }
+        fillGaps(filtered, where, medians);
+        double worst = 0;
+        double worstMedian = 0;
+        for (std::size_t at : where) {
+            worst = std::max(worst, std::fabs(filtered[at] - clean[at]));
+            worstMedian = std::max(worstMedian, std::fabs(byMedian[at] - clean[at]));
+        }
+        EXPECT_LT(worst, 0.004) << waves[0].wavelengthMm << " mm";
+        EXPECT_LT(worst, worstMedian / 3) << waves[0].wavelengthMm << " mm";
+        for (std::size_t i = 0; i < clean.size(); ++i) {
+            if (std::find(where.begin(), where.end(), i) == where.end()) {
+                ASSERT_EQ(filtered[i], spiked[i]) << "only the gaps change, " << i;
+            }
+        }
+        // The whole filter finds them all, pairs included, and leaves the
+        // rail as the gaps' filling does.
+        auto removed = spiked;
+        removeSpikes(removed);
+        for (std::size_t at : where) {
+            EXPECT_NEAR(removed[at], clean[at], 0.004) << waves[0].wavelengthMm << " mm, at " << at;
+        }
+    }
+}
+
+// Gaps near the record's ends, or on a flat record, have no model: they get
+// the median as before.
+TEST(FillGaps, FallsBackWhereNoModelCanBeFitted) {
+    std::vector<double> flat(400, 1.5);
+    flat[200] = 3.0;
+    const std::vector<std::size_t> gaps = {200};
+    fillGaps(flat, gaps, std::vector<double>{1.5});
+    EXPECT_EQ(flat[200], 1.5);
+
+    auto wave = chordOf(60, {{60.0, 0.05}});
+    const std::vector<std::size_t> early = {30};
+    fillGaps(wave, early, std::vector<double>{-7.0});
+    EXPECT_EQ(wave[30], -7.0) << "60 samples: too few equations for a model of 16";
 }
 
 TEST(RemoveSpikes, ShortRecordsAreLeftAlone) {
