@@ -83,8 +83,10 @@ void addGlitches(std::span<const double> samples, SpikeList& spikes,
         }
         misfit.assign(end - block, 0.0);
         model.misfits(work, block, end, misfit);
+        // A sample beside one that is not finite has no misfit to speak of
+        // (and NaN would break the ordering below).
         for (std::size_t i = block; i < end; ++i) {
-            if (!clean[i]) {
+            if (!clean[i] || !std::isfinite(misfit[i - block])) {
                 misfit[i - block] = 0;
             }
         }

@@ -308,6 +308,21 @@ TEST(FillGaps, FallsBackWhereNoModelCanBeFitted) {
     EXPECT_EQ(wave[30], -7.0) << "60 samples: too few equations for a model of 16";
 }
 
+// Readings that are not finite take no part in any model and break no
+// ordering; a glitch beside them is still filled.
+TEST(RemoveSpikes, SamplesThatAreNotFiniteBreakNothing) {
+    auto samples = chordOf(4000, {{60.0, 0.05}, {300.0, 0.1}});
+    const auto clean = samples;
+    samples[1000] = std::numeric_limits<double>::quiet_NaN();
+    samples[1001] = std::numeric_limits<double>::infinity();
+    samples[2500] = 1e300;
+    samples[3000] += 0.3;
+    removeSpikes(samples);
+    EXPECT_NEAR(samples[3000], clean[3000], 0.004);
+    EXPECT_TRUE(std::isnan(samples[1000]) || std::isfinite(samples[1000]));
+    EXPECT_EQ(samples[100], clean[100]);
+}
+
 TEST(RemoveSpikes, ShortRecordsAreLeftAlone) {
     std::vector<double> values(80, 0.0);
     values[40] = 9.0;
