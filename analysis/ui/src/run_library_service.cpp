@@ -34,14 +34,12 @@ std::optional<RunLibraryService::Choice> chooseInDialog(
     layout->addWidget(new QLabel(core::uiText("运行库中同一线路的测量："), &dialog));
     auto* list = new QListWidget(&dialog);
     for (const runs::RunLibrary::RunSummary& run : candidates) {
-        auto* item = new QListWidgetItem(
-            core::uiText("%1  %2 → %3")
-                .arg(QString::fromStdString(startTimeText(run.startTime, 12)),
-                     QString::fromStdString(
-                         recording::positionText(recording::wholeMetre(run.startM))),
-                     QString::fromStdString(
-                         recording::positionText(recording::wholeMetre(run.endM)))),
-            list);
+        auto* item =
+            new QListWidgetItem(core::uiText("%1  %2 → %3")
+                                    .arg(QString::fromStdString(startTimeText(run.startTime, 14)),
+                                         QString::fromStdString(recording::kmPostText(run.startM)),
+                                         QString::fromStdString(recording::kmPostText(run.endM))),
+                                list);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(run.id)));
     }
     list->setCurrentRow(0);
