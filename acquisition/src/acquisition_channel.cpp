@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "acquisition/measurement_rules.h"
 #include "acquisition/serial_link.h"
 #include "core/panel_codes.h"
 #include "recording/raw_file_naming.h"
@@ -277,10 +278,8 @@ recording::StatusCode AcquisitionChannel::stopChannel(std::optional<double> endP
     if (endPosition) {
         record_.position = *endPosition;
     } else {
-        const double travelled =
-            static_cast<double>(record_.dataByteCount / recording::kFrameSize) * record_.dEncoder;
-        record_.position =
-            record_.forward ? record_.position + travelled : record_.position - travelled;
+        record_.position = reachedPositionM(record_.dataByteCount, record_.dEncoder,
+                                            record_.position, record_.forward != 0);
     }
     if (writer_.isOpen()) {
         if (writer_.writeBlock(&record_, sizeof record_) != recording::StatusCode::Success ||

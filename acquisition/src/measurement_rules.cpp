@@ -9,12 +9,17 @@
 
 namespace sundrel::acquisition {
 
-std::string runningPositionText(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
-                                bool forward) {
+double reachedPositionM(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
+                        bool forward) {
     const double distance =
         static_cast<double>(deliveredBytes / recording::kFrameSize) * metresPerFrame;
-    const double position = forward ? startM + distance : startM - distance;
-    return recording::positionText(recording::truncatedInt(position));
+    return forward ? startM + distance : startM - distance;
+}
+
+std::string runningPositionText(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
+                                bool forward) {
+    return recording::positionText(
+        recording::truncatedInt(reachedPositionM(deliveredBytes, metresPerFrame, startM, forward)));
 }
 
 std::optional<double> stopPosition(const std::string& text, double startM, bool forward) {

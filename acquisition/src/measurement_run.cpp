@@ -101,9 +101,7 @@ std::string MeasurementRun::positionText(std::uint32_t deliveredBytes,
 }
 
 double MeasurementRun::reachedPosition(double metresPerFrame) const {
-    const double travelled =
-        static_cast<double>(left_.dataByteCount() / recording::kFrameSize) * metresPerFrame;
-    return forward_ ? startPositionM_ + travelled : startPositionM_ - travelled;
+    return reachedPositionM(left_.dataByteCount(), metresPerFrame, startPositionM_, forward_);
 }
 
 MeasurementRun::StopOutcome MeasurementRun::stop(std::optional<double> typedEndM,

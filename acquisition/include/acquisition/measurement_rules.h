@@ -8,9 +8,12 @@ namespace sundrel::acquisition {
 
 // What the measurement panel shows and accepts, without windows.
 
-// The km-post position a run has reached, "%d+%d" (km, then metres, each
-// truncated toward zero): the start position plus or minus the whole frames
-// in `deliveredBytes` times dEncoder (metres per frame).
+// The km-post position a run has reached, metres: the start position plus or
+// minus the whole frames in `deliveredBytes` times dEncoder (metres per frame).
+double reachedPositionM(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
+                        bool forward);
+
+// That position as "%d+%d" (km, then metres, each truncated toward zero).
 std::string runningPositionText(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
                                 bool forward);
 
