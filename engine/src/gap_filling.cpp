@@ -164,7 +164,7 @@ bool fitGapModel(std::span<const double> samples, const std::vector<std::uint8_t
 
 void GapModel::misfits(std::span<const double> samples, std::size_t from, std::size_t to,
                        std::span<double> misfit) const {
-    // predict, unrolled for samples with both neighbourhoods in the record:
+    // The prediction, for samples with both neighbourhoods in the record:
     // mean - sum_j b[j] (x[i - j] + x[i + j] - 2 mean) / b[0].
     double weights = 0;
     for (std::size_t j = 1; j <= P; ++j) {
@@ -180,18 +180,6 @@ void GapModel::misfits(std::span<const double> samples, std::size_t from, std::s
         }
         misfit[i - from] = x[i] - (offset - sum * scale);
     }
-}
-
-double GapModel::predict(std::span<const double> samples, std::size_t at) const {
-    double known = 0;
-    const std::size_t from = at > P ? at - P : 0;
-    const std::size_t to = std::min(samples.size() - 1, at + P);
-    for (std::size_t i = from; i <= to; ++i) {
-        if (i != at && std::isfinite(samples[i])) {
-            known += b[distance(i, at)] * (samples[i] - mean);
-        }
-    }
-    return mean - known / b[0];
 }
 
 void fillGaps(std::span<double> samples, std::span<const std::size_t> gaps,

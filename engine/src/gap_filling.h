@@ -22,11 +22,9 @@ struct GapModel {
     double mean = 0;
     std::array<double, kGapModelOrder + 1> b{};
 
-    // What the samples within the model's order on both sides of `at` (the
-    // sample itself left out) predict for it.
-    double predict(std::span<const double> samples, std::size_t at) const;
-    // samples[i] - predict(samples, i) for i in [from, to), into misfit[i -
-    // from]; from >= order and to + order <= samples.size().
+    // samples[i] minus what the samples within the model's order on both
+    // sides of i (i itself left out) predict for it, for i in [from, to),
+    // into misfit[i - from]; from >= order and to + order <= samples.size().
     void misfits(std::span<const double> samples, std::size_t from, std::size_t to,
                  std::span<double> misfit) const;
 };

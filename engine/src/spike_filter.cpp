@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "gap_filling.h"
@@ -125,45 +126,42 @@ void addGlitches(std::span<const double> samples, SpikeList& spikes,
     if (found.empty()) {
         return;
     }
+    // The glitches join the spikes in ascending order, each with its median.
+    std::vector<std::pair<std::size_t, double>> all;
+    for (std::size_t k = 0; k < spikes.at.size(); ++k) {
+        all.emplace_back(spikes.at[k], spikes.medians[k]);
+    }
     for (std::size_t i : found) {
         std::array<double, 2 * kMedianHalfWidth + 1> window{};
         std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(i - kMedianHalfWidth),
                     window.size(), window.begin());
         std::nth_element(window.begin(), window.begin() + kMedianHalfWidth, window.end());
-        spikes.at.push_back(i);
-        spikes.medians.push_back(window[kMedianHalfWidth]);
+        all.emplace_back(i, window[kMedianHalfWidth]);
     }
-    // Back into ascending order, medians with their samples.
-    std::vector<std::size_t> order(spikes.at.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        order[k] = k;
+    std::sort(all.begin(), all.end());
+    spikes.at.clear();
+    spikes.medians.clear();
+    for (const auto& [at, median] : all) {
+        spikes.at.push_back(at);
+        spikes.medians.push_back(median);
     }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return spikes.at[a] < spikes.at[b]; });
-    SpikeList sorted;
-    for (std::size_t k : order) {
-        sorted.at.push_back(spikes.at[k]);
-        sorted.medians.push_back(spikes.medians[k]);
-    }
-    spikes = std::move(sorted);
 }
 
 void removeSpikes(std::span<double> samples) {
     // Every window is taken over the input, never over corrected samples: the
     // spikes are all found before the first is replaced.
     SpikeList spikes = findSpikes(samples);
-    const std::vector<double> input(samples.begin(), samples.end());
     // Beside a spike the model's predictions see its median, not the spike.
+    // Only spikes change from here on, and fillGaps starts every gap from
+    // its median again.
     for (std::size_t k = 0; k < spikes.at.size(); ++k) {
         samples[spikes.at[k]] = spikes.medians[k];
     }
     addGlitches(samples, spikes);
-    std::copy(input.begin(), input.end(), samples.begin());
     fillGaps(samples, spikes.at, spikes.medians);
     // A glitch right beside another misfits less than it and waits for the
-    // next look, once its neighbour is filled.
-    // The gaps are filled again together with the new ones: a glitch beside
-    // a gap filled before spoilt that filling.
+    // next look, once its neighbour is filled; then all gaps are filled again
+    // together, since the new one spoilt its neighbour's filling.
     std::vector<std::size_t> previous = spikes.at;
     for (int look = 1; !previous.empty() && look < kGlitchLooks; ++look) {
         const std::vector<std::size_t> known = spikes.at;
@@ -172,7 +170,6 @@ void removeSpikes(std::span<double> samples) {
         std::set_difference(spikes.at.begin(), spikes.at.end(), known.begin(), known.end(),
                             std::back_inserter(previous));
         if (!previous.empty()) {
-            std::copy(input.begin(), input.end(), samples.begin());
             fillGaps(samples, spikes.at, spikes.medians);
         }
     }
