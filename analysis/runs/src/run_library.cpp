@@ -137,13 +137,17 @@ std::optional<double> optionalOf(const QVariant& value) {
 
 QByteArray profileBytes(const std::vector<float>& samples) {
     QByteArray bytes(static_cast<qsizetype>(samples.size() * sizeof(float)), '\0');
-    std::memcpy(bytes.data(), samples.data(), static_cast<std::size_t>(bytes.size()));
+    if (!samples.empty()) {  // an empty vector's data() may be null
+        std::memcpy(bytes.data(), samples.data(), static_cast<std::size_t>(bytes.size()));
+    }
     return bytes;
 }
 
 std::vector<float> profileOf(const QByteArray& bytes) {
     std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    }
     return samples;
 }
 
