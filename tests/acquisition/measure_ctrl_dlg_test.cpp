@@ -173,21 +173,38 @@ TEST_F(MeasureCtrlDlgTest, ARunOfBothRailsFromStartThroughPauseToStop) {
 
 // The box shows the position the panel computed, whole metres and a batch
 // behind; read back as an end km-post it would shrink the distance per frame
-// with every run. A stop without a typed end keeps it, and the trailers hold
-// where each rail's frames reach.
+// with every run. Typed text is the operator's and stays; emptied, the box
+// follows the run again, and a stop without a typed end keeps the distance
+// per frame, the trailers holding where each rail's frames reach. One run:
+// the boxes are not restarted within the test.
 TEST_F(MeasureCtrlDlgTest, AStopWithoutATypedEndKeepsTheDistancePerFrame) {
     CMeasureCtrlDlg panel(fake_.context);
     fake_.registry.registerPanel(core::PanelSlot::MeasureControl, &panel);
     fake_.settings.dEncoder = 0.1;
     panel.start();
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 2400; }));
+
+    // Once typed, the running position no longer overwrites the operator's text.
+    typeEndPosition(panel, "1+1");
+    const std::uint32_t typedAt = panel.leftChannel().dataByteCount();
+    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > typedAt + 2400; }));
+    EXPECT_EQ(panel.positionEdit()->text(), "1+1");
+
+    panel.positionEdit()->selectAll();
+    QTest::keyClick(panel.positionEdit(), Qt::Key_Backspace);
+    ASSERT_TRUE(serveUntil([&] {
+        const QString text = panel.positionEdit()->text();
+        return text.startsWith("1+") && text != "1+1";
+    })) << "an emptied box follows the run again";
     ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 7200; }));
-    ASSERT_TRUE(serveUntil([&] { return panel.positionEdit()->text().startsWith("1+"); }));
     panel.stop();
     EXPECT_FALSE(panel.isRunning());
     EXPECT_EQ(double{fake_.settings.dEncoder}, 0.1);
     EXPECT_TRUE(fake_.status.texts.back().contains(QString::fromUtf8("未输入结束公里标")))
         << fake_.status.texts.back().toStdString();
-    for (const fs::path& file : recordings()) {
+    const auto files = recordings();
+    ASSERT_EQ(files.size(), 2u);
+    for (const fs::path& file : files) {
         recording::RawFileHeader trailer{};
         std::ifstream in(file, std::ios::binary);
         in.seekg(-static_cast<std::streamoff>(sizeof trailer), std::ios::end);
@@ -195,16 +212,6 @@ TEST_F(MeasureCtrlDlgTest, AStopWithoutATypedEndKeepsTheDistancePerFrame) {
         const double position = trailer.position;
         EXPECT_DOUBLE_EQ(position, 1000 + (trailer.dataByteCount / 12) * 0.1) << file;
     }
-
-    // Once typed, the running position no longer overwrites the operator's text.
-    panel.start();
-    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > 2400; }));
-    typeEndPosition(panel, "1+1");
-    const std::uint32_t typedAt = panel.leftChannel().dataByteCount();
-    ASSERT_TRUE(serveUntil([&] { return panel.leftChannel().dataByteCount() > typedAt + 2400; }));
-    EXPECT_EQ(panel.positionEdit()->text(), "1+1");
-    panel.stop();
-    EXPECT_EQ(double{fake_.settings.dEncoder}, 0.1) << "1 m is too short to measure";
 }
 
 TEST_F(MeasureCtrlDlgTest, RibbonCodesStartAndStopAndAStopWithoutARunChangesNothing) {
