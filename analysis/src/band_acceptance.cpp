@@ -88,14 +88,19 @@ void storeAcceptanceSettings(const AcceptanceSettings& acceptance, core::Setting
 std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& settings) {
     static constexpr const char* kBands[4] = {"30-100mm", "100-300mm", "300-1000mm", "1000-3000mm"};
     for (std::size_t band = 0; band < 4; ++band) {
-        if (!(settings.windowMm[band] >= 20 && settings.windowMm[band] <= 100000)) {
+        using core::kAcceptanceLimitRangeMm;
+        using core::kAcceptanceWindowRangeMm;
+        if (!(settings.windowMm[band] >= kAcceptanceWindowRangeMm.min &&
+              settings.windowMm[band] <= kAcceptanceWindowRangeMm.max)) {
             return std::string(kBands[band]) + "波段验收窗长设置不合理！";
         }
-        if (!(settings.limitMm[band] >= 0 && settings.limitMm[band] <= 10)) {
+        if (!(settings.limitMm[band] >= kAcceptanceLimitRangeMm.min &&
+              settings.limitMm[band] <= kAcceptanceLimitRangeMm.max)) {
             return std::string(kBands[band]) + "波段验收限值设置不合理！";
         }
     }
-    if (!(settings.allowedSharePercent >= 0 && settings.allowedSharePercent <= 100)) {
+    if (!(settings.allowedSharePercent >= core::kAcceptanceShareRange.min &&
+          settings.allowedSharePercent <= core::kAcceptanceShareRange.max)) {
         return std::string("允许超限比例设置不合理！");
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "core/number_text.h"
@@ -72,10 +73,12 @@ std::int32_t leadingInt(const std::string& text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-double leadingDouble(const std::string& text) {
-    // Only the decimal form: sign, digits, point, fraction, exponent. strtod
-    // alone would also take "nan", "inf" and hexadecimal numbers.
-    const std::string_view rest = skipSpace(text);
+namespace {
+
+// The length of the decimal number at the start of `rest` (sign, digits,
+// point, fraction, exponent), 0 when it does not start with one. strtod alone
+// would also take "nan", "inf" and hexadecimal numbers.
+std::size_t decimalLength(std::string_view rest) {
     std::size_t at = 0;
     const auto digits = [&] {
         const std::size_t from = at;
@@ -105,13 +108,62 @@ double leadingDouble(const std::string& text) {
             end = at;
         }
     }
-    // strtod reads the part found, in the "C" locale whatever the user's
-    // locale says about decimal points; the part's end stops it from
-    // reading a hexadecimal number ("0x1A" is 0).
+    return end;
+}
+
+// strtod on the part found, in the "C" locale whatever the user's locale
+// says about decimal points; the part's end stops it from reading a
+// hexadecimal number ("0x1A" is 0).
+double decimalValue(std::string_view number) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    const std::string number(rest.substr(0, end));
-    const double value = strtod_l(number.c_str(), nullptr, cLocale);
+    const std::string text(number);
+    return strtod_l(text.c_str(), nullptr, cLocale);
+}
+
+bool onlySpace(std::string_view text) {
+    return skipSpace(text).empty();
+}
+
+}  // namespace
+
+double leadingDouble(const std::string& text) {
+    const std::string_view rest = skipSpace(text);
+    const std::size_t end = decimalLength(rest);
+    if (end == 0) {
+        return 0;
+    }
+    const double value = decimalValue(rest.substr(0, end));
     return std::isfinite(value) ? value : 0;
+}
+
+std::optional<double> plainDouble(const std::string& text) {
+    const std::string_view rest = skipSpace(text);
+    const std::size_t end = decimalLength(rest);
+    if (end == 0 || !onlySpace(rest.substr(end))) {
+        return std::nullopt;
+    }
+    const double value = decimalValue(rest.substr(0, end));
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<std::int32_t> plainInt(const std::string& text) {
+    const std::string_view rest = skipSpace(text);
+    std::size_t end = rest.empty() || (rest[0] != '+' && rest[0] != '-') ? 0 : 1;
+    const std::size_t digitsFrom = end;
+    while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') {
+        ++end;
+    }
+    if (end == digitsFrom || !onlySpace(rest.substr(end))) {
+        return std::nullopt;
+    }
+    std::int32_t value = 0;
+    const std::string_view number = rest.substr(rest[0] == '+' ? 1 : 0, end - (rest[0] == '+'));
+    const auto [last, failure] =
+        std::from_chars(number.data(), number.data() + number.size(), value);
+    if (failure != std::errc() || last != number.data() + number.size()) {
+        return std::nullopt;  // beyond an int32
+    }
+    return value;
 }
 
 std::string formatSixDecimals(double value) {

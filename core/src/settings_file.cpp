@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +39,7 @@ struct SettingKey {
     Kind kind;
     std::size_t offset;
     bool saved;
+    std::optional<SettingRange> range = std::nullopt;
 };
 
 #define SUNDREL_KEY(section, field, kind, saved)                      \
@@ -105,6 +107,15 @@ const std::vector<SettingKey>& settingKeys() {
                 }
             }
         }
+        for (SettingKey& key : table) {
+            if (key.name.starts_with("dAccWindow")) {
+                key.range = kAcceptanceWindowRangeMm;
+            } else if (key.name.starts_with("dAccLimit")) {
+                key.range = kAcceptanceLimitRangeMm;
+            } else if (key.name == "dAccAllowedShare") {
+                key.range = kAcceptanceShareRange;
+            }
+        }
         return table;
     }();
     return keys;
@@ -143,23 +154,44 @@ std::string fileText(const SettingsRecord& settings, const SettingKey& key) {
     return {};
 }
 
-// Sets the field of a key from its text in the file, as the typed reads
-// convert it.
-void setFromFile(SettingsRecord& settings, const SettingKey& key, const std::string& text) {
+// Sets the field of a key from its text in the file; false, leaving the
+// field as it was, for a number that is not one or out of the key's range.
+bool setFromFile(SettingsRecord& settings, const SettingKey& key, const std::string& text) {
     switch (key.kind) {
-        case Kind::Int:
-            setField(settings, key.offset, leadingInt(text));
-            break;
-        case Kind::Double:
-            setField(settings, key.offset, leadingDouble(text));
-            break;
+        case Kind::Int: {
+            const std::optional<std::int32_t> value = plainInt(text);
+            if (!value) {
+                return false;
+            }
+            setField(settings, key.offset, *value);
+            return true;
+        }
+        case Kind::Double: {
+            const std::optional<double> value = plainDouble(text);
+            if (!value || (key.range && !(*value >= key.range->min && *value <= key.range->max))) {
+                return false;
+            }
+            setField(settings, key.offset, *value);
+            return true;
+        }
         case Kind::Char:
             setField(settings, key.offset, text.empty() ? '\0' : text.front());
-            break;
+            return true;
         case Kind::Text:
             copyText(reinterpret_cast<char*>(&settings) + key.offset, kSettingsTextSize, text);
-            break;
+            return true;
     }
+    return true;
+}
+
+// "%.6f" without the zeros that say nothing: 20, 0.5.
+std::string shortNumberText(double value) {
+    std::string text = formatSixDecimals(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
 }
 
 bool isEncoder(const SettingKey& key) {
@@ -190,14 +222,23 @@ void setAcceptanceDefaults(SettingsRecord& settings) {
 
 recording::StatusCode SettingsFile::load(SettingsRecord& settings) {
     written_.clear();
+    problems_.clear();
     for (const SettingKey& key : settingKeys()) {
         if (path_.empty()) {
             break;
         }
-        if (const std::optional<std::string> text =
-                platform::findProfileString(key.section, key.name, path_)) {
-            setFromFile(settings, key, *text);
+        const std::optional<std::string> text =
+            platform::findProfileString(key.section, key.name, path_);
+        if (!text) {
+            continue;
+        }
+        if (setFromFile(settings, key, *text)) {
             written_.insert(key.name);
+        } else {
+            // Not marked as held, so that a save keeps the text for the
+            // user to see and mend, unless the value is set again.
+            problems_.push_back(
+                {key.section, key.name, *text, plainDouble(*text) ? key.range : std::nullopt});
         }
     }
     asLoaded_ = settings;
@@ -252,6 +293,40 @@ bool copyDefaultSettings(const std::string& defaultPath, const std::string& path
         return false;
     }
     return platform::replaceFileAtomically(path, content);
+}
+
+std::string settingProblemText(const SettingProblem& problem, const std::string& path) {
+    const std::string where = std::filesystem::path(path).filename().string() + " 中 [" +
+                              problem.section + "] " + problem.key + "=" + problem.value;
+    if (problem.range) {
+        return where + " 超出范围 " + shortNumberText(problem.range->min) + "～" +
+               shortNumberText(problem.range->max);
+    }
+    return where + " 不是数字（小数点须为半角 .）";
+}
+
+std::string settingsProblemsText(const SettingsFile& file, const SettingsRecord& settings) {
+    std::string text;
+    for (const SettingProblem& problem : file.problems()) {
+        const auto key = std::find_if(settingKeys().begin(), settingKeys().end(),
+                                      [&](const SettingKey& k) { return k.name == problem.key; });
+        text += (text.empty() ? "" : "\n") + settingProblemText(problem, file.path());
+        if (key != settingKeys().end() && key->kind == Kind::Double) {
+            text += "，暂用默认值 " + shortNumberText(fieldValue<double>(settings, key->offset));
+        }
+    }
+    return text;
+}
+
+std::optional<SettingsRecord> loadSettingsStrictly(SettingsRecord defaults, const std::string& path,
+                                                   std::string& error) {
+    SettingsFile file(path);
+    file.load(defaults);
+    if (!file.problems().empty()) {
+        error = settingProblemText(file.problems().front(), path);
+        return std::nullopt;
+    }
+    return defaults;
 }
 
 recording::StatusCode loadSettings(SettingsRecord& settings, const std::string& path) {

@@ -204,6 +204,26 @@ TEST_F(MainFrameTest, SettingsFillTheRibbonAndTheStatusText) {
     EXPECT_EQ(frame.leftView()->panel(2)->backgroundColour(), QColor(224, 241, 252));
 }
 
+// A typo in the acceptance settings judged every band by 0 or marked it
+// 不合格 at 0.00 %: now it is said by key and value, and the shipped value
+// judges until the file is mended.
+TEST_F(MainFrameTest, AcceptanceSettingsTheProgramCannotTakeAreSaidAndTheDefaultsJudge) {
+    writeConfig(std::string(kConfig) +
+                "[ACCEPTANCE_PARA]\ndAccLimit30_100=0,02\ndAccWindow30_100=-600\n"
+                "dAccLimit100_300=0.04\n");
+    CMainFrame& frame = open();
+    ASSERT_EQ(messages_.size(), 1u);
+    const QString said = messages_[0].text;
+    EXPECT_TRUE(said.contains("dAccLimit30_100=0,02")) << said.toStdString();
+    EXPECT_TRUE(said.contains("dAccWindow30_100=-600")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf8("暂用默认值 0.02"))) << said.toStdString();
+    EXPECT_TRUE(frame.statusBarWidget()->currentMessage().contains("dAccLimit30_100=0,02"))
+        << frame.statusBarWidget()->currentMessage().toStdString();
+    EXPECT_EQ(double{frame.settings().dAccLimit30_100}, 0.02);
+    EXPECT_EQ(double{frame.settings().dAccWindow30_100}, 600.0);
+    EXPECT_EQ(double{frame.settings().dAccLimit100_300}, 0.04) << "a good value is taken";
+}
+
 // A message over the status bar hides its panes for a while; the reading
 // under the cursor must show all the same, and go when the cursor does.
 TEST_F(MainFrameTest, TheCursorReadoutShowsOverMessagesAndGoesWhenCleared) {

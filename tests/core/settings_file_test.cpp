@@ -246,6 +246,75 @@ TEST_F(SettingsFileTest, AFileWithoutAcceptanceSettingsJudgesByTheDefaultsAndKee
     EXPECT_EQ(saved.find("dAccWindow30_100"), std::string::npos);
 }
 
+// A typo in a number must not judge silently by 0 ("not judged", 0 %): the
+// key is refused by name, the shipped default stays, and the file keeps the
+// text for the user to mend.
+TEST_F(SettingsFileTest, ANumberThatIsNotOneOrOutOfRangeIsRefusedByNameAndKeepsTheDefault) {
+    struct Case {
+        const char* key;
+        std::string text;  // UTF-8, written as GBK
+        bool outOfRange;
+    };
+    const Case cases[] = {
+        {"dAccLimit30_100", "0,02", false},
+        {"dAccLimit100_300", "O.02", false},
+        {"dAccLimit300_1000", "abc", false},
+        {"dAccAllowedShare", "\xEF\xBC\x95", false},  // a full-width 5
+        {"dAccWindow30_100", "0", true},
+        {"dAccWindow100_300", "-600", true},
+        {"dAccAllowedShare", "250", true},
+        {"dAccLimit1000_3000", "", false},
+        {"dAccLimit30_100", "nan", false},
+    };
+    for (const Case& c : cases) {
+        writeFile("[PORT_INFO]\nnPortLeft=1\n[ACCEPTANCE_PARA]\n" + std::string(c.key) + "=" +
+                  platform::utf8ToGbk(c.text) + "\n");
+        SettingsFile file(path_);
+        SettingsRecord settings{};
+        setAcceptanceDefaults(settings);
+        settings.nPortLeft = 1;  // as the file and the load leave the ports
+        settings.nPortRight = kDefaultPortRight;
+        const SettingsRecord defaults = settings;
+        ASSERT_EQ(file.load(settings), StatusCode::Success) << c.key;
+        ASSERT_EQ(file.problems().size(), 1u) << c.key << "=" << c.text;
+        const SettingProblem& problem = file.problems().front();
+        EXPECT_EQ(problem.key, c.key);
+        EXPECT_EQ(problem.value, c.text);
+        EXPECT_EQ(problem.range.has_value(), c.outOfRange) << c.text;
+        EXPECT_EQ(std::memcmp(&settings, &defaults, sizeof settings), 0)
+            << c.key << "=" << c.text << " changed the record";
+        const std::string said = settingsProblemsText(file, settings);
+        EXPECT_NE(said.find(std::string(c.key) + "=" + c.text), std::string::npos) << said;
+        EXPECT_NE(said.find("暂用默认值"), std::string::npos) << said;
+        ASSERT_TRUE(file.save(settings));
+        EXPECT_NE(readFile().find(std::string(c.key) + "=" + platform::utf8ToGbk(c.text) + "\n"),
+                  std::string::npos)
+            << "the user's text stays until it is mended";
+    }
+}
+
+TEST_F(SettingsFileTest, PlainNumbersWithBlanksAreTakenAndAToolRefusesTheRest) {
+    writeFile(
+        "[PORT_INFO]\nnPortLeft= 4 \nnBaud=abc\n[ACCEPTANCE_PARA]\ndAccLimit30_100= 0.025\n"
+        "dAccWindow300_1000=1e3\n");
+    SettingsRecord settings{};
+    setAcceptanceDefaults(settings);
+    SettingsFile file(path_);
+    file.load(settings);
+    EXPECT_EQ(settings.nPortLeft, 4);
+    EXPECT_EQ(double{settings.dAccLimit30_100}, 0.025);
+    EXPECT_EQ(double{settings.dAccWindow300_1000}, 1000.0);
+    ASSERT_EQ(file.problems().size(), 1u);
+    EXPECT_EQ(file.problems().front().key, "nBaud");
+
+    std::string error;
+    EXPECT_FALSE(loadSettingsStrictly(settings, path_, error));
+    EXPECT_EQ(error, "config.ini 中 [PORT_INFO] nBaud=abc 不是数字（小数点须为半角 .）");
+    writeFile("[ACCEPTANCE_PARA]\ndAccWindow30_100=-600\n");
+    EXPECT_FALSE(loadSettingsStrictly(settings, path_, error));
+    EXPECT_EQ(error, "config.ini 中 [ACCEPTANCE_PARA] dAccWindow30_100=-600 超出范围 20～100000");
+}
+
 TEST(ProfileHelpers, EmptyPathReadsAndWritesNothing) {
     std::int32_t value = 7;
     EXPECT_EQ(readInt("S", "k", &value, ""), -1);

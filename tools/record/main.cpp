@@ -161,8 +161,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     core::SettingsRecord settings{};
-    if (core::loadSettings(settings, options.config) != StatusCode::Success &&
-        options.left.empty()) {
+    core::SettingsFile settingsFile(options.config);
+    const StatusCode loaded = settingsFile.load(settings);
+    if (!settingsFile.problems().empty()) {
+        std::fprintf(
+            stderr, "sundrel-record: %s\n",
+            core::settingProblemText(settingsFile.problems().front(), options.config).c_str());
+        return 2;
+    }
+    if (loaded != StatusCode::Success && options.left.empty()) {
         std::fprintf(stderr, "sundrel-record: %s has no left port (nPortLeft); give --left\n",
                      options.config.c_str());
         return 2;

@@ -80,6 +80,16 @@ CMainFrame::CMainFrame(PanelMessenger& messenger, std::string configPath,
     } else {
         look_ = settings_.nColor;
     }
+    const QString settingsProblems =
+        QString::fromStdString(settingsProblemsText(settingsFile_, settings_));
+    if (!settingsProblems.isEmpty()) {
+        // Judged by the shipped defaults until the file is mended: said on
+        // the status bar when the window shows, and in a box now.
+        pendingStatus_ =
+            QString(settingsProblems).replace(QLatin1Char('\n'), QString::fromUtf8("；"));
+        showUserMessage(
+            this, {UserMessage::Kind::Warning, QString::fromUtf8(kProgramName), settingsProblems});
+    }
     setCurrentLook(look_);
     PanelRegistry& registry = messenger_.registry();
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,10 @@ std::string formatSixDecimals(double value);
 // is anything too large for a double.
 std::int32_t leadingInt(const std::string& text);
 double leadingDouble(const std::string& text);
+// The whole text as one number (blanks around it allowed), as a setting must
+// be: none for "0,02", "O.02", "abc", full-width digits, an empty text, or a
+// value beyond the type ("nan", "inf" and hexadecimal are no numbers either).
+std::optional<double> plainDouble(const std::string& text);
+std::optional<std::int32_t> plainInt(const std::string& text);
 
 }  // namespace sundrel::core

@@ -76,6 +76,15 @@ static_assert(offsetof(SettingsRecord, chFilePath) - offsetof(SettingsRecord, dE
 inline constexpr double kDefaultAcceptanceWindowMm[4] = {600, 1000, 5000, 10000};
 inline constexpr double kDefaultAcceptanceLimitMm[4] = {0.02, 0.03, 0.15, 0};
 inline constexpr double kDefaultAcceptanceAllowedShare = 5;
+// What the acceptance settings may hold, wherever they are typed: windows
+// in mm, limits in mm (0: not judged), the allowed share in percent.
+struct SettingRange {
+    double min;
+    double max;
+};
+inline constexpr SettingRange kAcceptanceWindowRangeMm = {20, 100000};
+inline constexpr SettingRange kAcceptanceLimitRangeMm = {0, 10};
+inline constexpr SettingRange kAcceptanceShareRange = {0, 100};
 
 // The block of the settings that every run's headers carry.
 recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& settings);
