@@ -35,4 +35,10 @@ std::optional<RawFileLayout> readRawFileLayout(const std::string& path) {
     return layout;
 }
 
+bool startsLikeRecording(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint16_t magic = 0;
+    return in.read(reinterpret_cast<char*>(&magic), sizeof magic) && magic == kRawFileMagic;
+}
+
 }  // namespace sundrel::recording

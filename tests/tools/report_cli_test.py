@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """sundrel-report's results without the program: CSV files and JSON."""
 import csv
+import hashlib
 import json
 import os
+import resource
+import shutil
+import signal
+import subprocess
 import tempfile
 import unittest
 
@@ -74,6 +79,73 @@ class ReportCli(unittest.TestCase):
             f.write("[ACCEPTANCE_PARA]\ndAccWindow30_100=-1\n")
         refused = run(TOOLS["report"], "--json", "--config", config, self.left, check=False)
         self.assertEqual(refused.returncode, 2)
+
+    def test_a_number_the_config_cannot_hold_is_refused_by_key_and_value(self):
+        # Read as 0 they meant "not judged" or 0 %: every band passed silently.
+        config = os.path.join(self.folder.name, "typo.ini")
+        for line in ["dAccLimit30_100=0,02", "dAccLimit30_100=O.02", "dAccAllowedShare=abc",
+                     "dAccLimit30_100=０.０２", "dAccWindow30_100=0"]:
+            with open(config, "w", encoding="gbk") as f:
+                f.write("[ACCEPTANCE_PARA]\n" + line + "\n")
+            refused = run(TOOLS["report"], "--json", "--config", config, self.left, check=False)
+            self.assertEqual(refused.returncode, 2, line)
+            self.assertIn(line, refused.stderr)
+            self.assertEqual(refused.stdout, "", line)
+
+    def digests(self, *paths):
+        def digest(path):
+            with open(path, "rb") as f:
+                return hashlib.sha256(f.read()).hexdigest()
+        return [digest(path) for path in paths]
+
+    def test_no_output_replaces_a_recording_or_a_file_the_call_reads(self):
+        config = os.path.join(self.folder.name, "guard.ini")
+        with open(config, "w", encoding="ascii") as f:
+            f.write("[ACCEPTANCE_PARA]\ndAccLimit30_100=0.5\n")
+        copy = os.path.join(self.folder.name, "renamed.xlsx")
+        shutil.copyfile(self.right, copy)  # a recording under a report's name
+        csv_folder = os.path.join(self.folder.name, "csv_guard")
+        os.makedirs(csv_folder, exist_ok=True)
+        shutil.copyfile(self.left, os.path.join(csv_folder, "spectrum.csv"))
+        before = self.digests(self.left, self.right, config, copy,
+                              os.path.join(csv_folder, "spectrum.csv"))
+        cases = [
+            (["-o", self.right], "is a recording"),
+            (["--pdf", self.left], "is a recording"),
+            (["-o", copy], "is a recording"),
+            (["--csv", csv_folder], "is a recording"),
+            (["-o", config], "is read by this call"),
+            (["-o", "same.out", "--pdf", "same.out"], "two outputs"),
+        ]
+        for arguments, reason in cases:
+            result = run(TOOLS["report"], "--config", config, *arguments, self.left,
+                         cwd=self.folder.name, check=False)
+            self.assertEqual(result.returncode, 2, arguments)
+            self.assertIn(reason, result.stderr, arguments)
+            self.assertEqual(self.digests(self.left, self.right, config, copy,
+                                          os.path.join(csv_folder, "spectrum.csv")), before,
+                             arguments)
+        self.assertFalse(os.path.exists(os.path.join(self.folder.name, "same.out")))
+
+    def test_csv_files_are_replaced_together_or_not_at_all(self):
+        folder = os.path.join(self.folder.name, "csv_full")
+        os.makedirs(folder, exist_ok=True)
+        names = ["sections.csv", "acceptance.csv", "stretches.csv", "spectrum.csv"]
+        for name in names:
+            with open(os.path.join(folder, name), "w", encoding="ascii") as f:
+                f.write("old\n")
+
+        def full_disk():  # no file of the tool may grow past 4 KiB
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+
+        result = subprocess.run([TOOLS["report"], "--csv", folder, self.left], capture_output=True,
+                                text=True, cwd=self.folder.name, preexec_fn=full_disk)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), sorted(names), "no temporary file left")
+        for name in names:
+            with open(os.path.join(folder, name), encoding="ascii") as f:
+                self.assertEqual(f.read(), "old\n", name)
 
 
 class RunLibraryCli(unittest.TestCase):

@@ -25,6 +25,8 @@
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
 #include "options/argument_cursor.h"
+#include "output_guard.h"
+#include "platform/atomic_file.h"
 #include "runs/run_library.h"
 #include "runs/run_tables.h"
 
@@ -82,21 +84,20 @@ struct Options {
     std::size_t jobs = 1;
 };
 
-// The acceptance settings of a config.ini, or the defaults without one.
-analysis::AcceptanceSettings acceptanceFrom(const std::string& config) {
-    core::SettingsRecord settings{};
-    core::setAcceptanceDefaults(settings);
-    if (!config.empty() && fs::exists(config)) {
-        core::loadSettings(settings, config);
+// The acceptance settings of a config.ini, or the defaults without one;
+// none, said in `error`, when the file holds a number that is not one.
+std::optional<analysis::AcceptanceSettings> acceptanceFrom(const std::string& config,
+                                                           std::string& error) {
+    core::SettingsRecord defaults{};
+    core::setAcceptanceDefaults(defaults);
+    if (config.empty() || !fs::exists(config)) {
+        return analysis::acceptanceSettingsOf(defaults);
     }
-    return analysis::acceptanceSettingsOf(settings);
-}
-
-bool writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
+    const auto settings = core::loadSettingsStrictly(defaults, config, error);
+    if (!settings) {
+        return std::nullopt;
+    }
+    return analysis::acceptanceSettingsOf(*settings);
 }
 
 // A pair analysed and judged; false (said on stderr) when its chosen file
@@ -272,9 +273,10 @@ int main(int argc, char** argv) {
     if (!options.store && options.jobs != 1) {
         return usageError("--jobs goes with --store");
     }
-    const analysis::AcceptanceSettings acceptance = acceptanceFrom(options.config);
-    if (const auto problem = analysis::acceptanceSettingsProblem(acceptance)) {
-        std::fprintf(stderr, "sundrel-report: %s: %s\n", options.config.c_str(), problem->c_str());
+    std::string settingsError;
+    const auto acceptance = acceptanceFrom(options.config, settingsError);
+    if (!acceptance) {
+        std::fprintf(stderr, "sundrel-report: %s\n", settingsError.c_str());
         return 2;
     }
     // The program's tools hold the limits to the ribbon's range.
@@ -286,12 +288,37 @@ int main(int argc, char** argv) {
     }
     const auto& t = check.values;
     if (options.store) {
-        return storeAll(options, t, acceptance);
+        return storeAll(options, t, *acceptance);
     }
 
     const std::string& input = options.inputs.front();
+    // Every output is checked before any work: none may replace a recording
+    // or a file this call reads.
+    const analysis::ReportTemplate found = analysis::findReportTemplate();
+    report::OutputGuard guard(
+        {input, analysis::railFiles(input).other.value_or(""), options.compareWith,
+         options.compareWith.empty() ? ""
+                                     : analysis::railFiles(options.compareWith).other.value_or(""),
+         options.config, found.path});
+    std::vector<std::string> csvNames = {"sections.csv", "acceptance.csv", "stretches.csv",
+                                         "spectrum.csv"};
+    if (!options.compareWith.empty()) {
+        csvNames.insert(csvNames.end(), {"compare.csv", "alignment.csv"});
+    }
+    std::vector<std::string> outputs = {options.output, options.pdf};
+    for (const std::string& name : csvNames) {
+        outputs.push_back(options.csvFolder.empty()
+                              ? std::string()
+                              : (fs::path(options.csvFolder) / name).string());
+    }
+    for (const std::string& output : outputs) {
+        if (const auto refusal = output.empty() ? std::nullopt : guard.refusal(output)) {
+            std::fprintf(stderr, "sundrel-report: %s\n", refusal->c_str());
+            return 2;
+        }
+    }
     analysis::PairAnalysis analysis;
-    const auto judged = judge(analysis, input, t, acceptance);
+    const auto judged = judge(analysis, input, t, *acceptance);
     if (!judged) {
         return 1;
     }
@@ -299,7 +326,7 @@ int main(int argc, char** argv) {
     const analysis::PairAssessment& assessment = judged->assessment;
     std::optional<runs::RunComparison> comparison;
     if (!options.compareWith.empty()) {
-        const auto other = judge(analysis, options.compareWith, t, acceptance);
+        const auto other = judge(analysis, options.compareWith, t, *acceptance);
         if (!other) {
             return 1;
         }
@@ -314,22 +341,25 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         fs::create_directories(options.csvFolder, ignored);
         using analysis::csvText;
-        std::vector<std::pair<std::string, std::string>> outputs = {
-            {"sections.csv", csvText(analysis::sectionsTable(pair))},
-            {"acceptance.csv", csvText(analysis::sectionAcceptanceTable(assessment))},
-            {"stretches.csv", csvText(analysis::stretchTable(assessment))},
-            {"spectrum.csv", csvText(analysis::spectrumSectionsTable(assessment))},
+        std::vector<std::string> texts = {
+            csvText(analysis::sectionsTable(pair)),
+            csvText(analysis::sectionAcceptanceTable(assessment)),
+            csvText(analysis::stretchTable(assessment)),
+            csvText(analysis::spectrumSectionsTable(assessment)),
         };
         if (comparison) {
-            outputs.emplace_back("compare.csv", csvText(runs::comparisonTable(*comparison)));
-            outputs.emplace_back("alignment.csv", csvText(runs::alignmentTable(*comparison)));
+            texts.push_back(csvText(runs::comparisonTable(*comparison)));
+            texts.push_back(csvText(runs::alignmentTable(*comparison)));
         }
-        for (const auto& [name, text] : outputs) {
-            if (!writeText(fs::path(options.csvFolder) / name, text)) {
-                std::fprintf(stderr, "sundrel-report: cannot write %s\n",
-                             (fs::path(options.csvFolder) / name).c_str());
-                return 1;
-            }
+        // The tables of one report are replaced together or not at all.
+        std::vector<platform::FileContent> files;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            files.push_back({(fs::path(options.csvFolder) / csvNames[i]).string(), texts[i]});
+        }
+        if (!platform::replaceFilesAtomically(files)) {
+            std::fprintf(stderr, "sundrel-report: cannot write the CSV files into %s\n",
+                         options.csvFolder.c_str());
+            return 1;
         }
     }
     if (options.json) {
@@ -358,7 +388,12 @@ int main(int argc, char** argv) {
         runs::addComparisonSheet(content, *comparison);
     }
     std::string output = options.output.empty() ? analysis::reportPath(info) : options.output;
-    const analysis::ReportTemplate found = analysis::findReportTemplate();
+    if (options.output.empty()) {
+        if (const auto refusal = guard.refusal(output)) {
+            std::fprintf(stderr, "sundrel-report: %s\n", refusal->c_str());
+            return 2;
+        }
+    }
     std::string error;
     if (found.path.empty()) {
         error = analysis::missingTemplateText(found.searched);

@@ -23,4 +23,9 @@ struct RawFileLayout {
 // has an empty stream.
 std::optional<RawFileLayout> readRawFileLayout(const std::string& path);
 
+// Whether the file begins with the raw header's magic: a recording, also one
+// still being written or cut short, which nothing but the recorder may
+// replace.
+bool startsLikeRecording(const std::string& path);
+
 }  // namespace sundrel::recording
