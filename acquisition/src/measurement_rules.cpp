@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/serial_line_codes.h"
 #include "recording/km_post.h"
 #include "recording/sensor_frame.h"
 
@@ -109,6 +110,32 @@ std::string keptEncoderText(const EncoderRemeasurement& remeasurement) {
             break;
     }
     return text;
+}
+
+double lineFrameCapacity(int baud, int dataBits, char parity, int stopBits) {
+    double bitsPerSecond = 115200;
+    switch (platform::baudCodeFor(baud)) {
+        case platform::kBaudCode9600:
+            bitsPerSecond = 9600;
+            break;
+        case platform::kBaudCode19200:
+            bitsPerSecond = 19200;
+            break;
+        case platform::kBaudCode38400:
+            bitsPerSecond = 38400;
+            break;
+        default:
+            break;
+    }
+    const int mode = platform::modeWordFor(dataBits, stopBits, parity);
+    const int bitsPerCharacter = 1 + 5 + (mode & platform::kModeDataBitsMask) +
+                                 ((mode & platform::kModeStopBits2) != 0 ? 2 : 1) +
+                                 ((mode & platform::kModeParityMask) != 0 ? 1 : 0);
+    return bitsPerSecond / bitsPerCharacter / static_cast<double>(recording::kFrameSize);
+}
+
+bool frameRateImpossible(double framesPerSecond, double capacity) {
+    return framesPerSecond > 1.1 * capacity;
 }
 
 }  // namespace sundrel::acquisition

@@ -42,5 +42,26 @@ TEST(MeasurementRules, ARunLongerThan50MetresMeasuresTheDistancePerFrame) {
     EXPECT_EQ(measuredMetresPerFrame(1000, 2200, 11), std::nullopt);         // no frame
 }
 
+// 12-byte frames over a character of start, data, parity and stop bits.
+TEST(LineFrameCapacity, FollowsTheSpeedThePortReallyRunsAtAndTheCharacterFrame) {
+    struct Case {
+        int baud;
+        int dataBits;
+        char parity;
+        int stopBits;
+        double frames;
+    };
+    for (const Case& c :
+         {Case{115200, 8, 'N', 1, 960}, Case{9600, 8, 'N', 1, 80},
+          Case{9600, 8, 'E', 2, 9600.0 / 12 / 12}, Case{57600, 8, 'N', 1, 960},  // runs at 115200
+          Case{38400, 7, 'O', 1, 38400.0 / 10 / 12}}) {
+        EXPECT_DOUBLE_EQ(lineFrameCapacity(c.baud, c.dataBits, c.parity, c.stopBits), c.frames)
+            << c.baud << " " << c.dataBits << c.parity << c.stopBits;
+    }
+    EXPECT_FALSE(frameRateImpossible(960, 960));
+    EXPECT_FALSE(frameRateImpossible(1050, 960)) << "clocks differ a little";
+    EXPECT_TRUE(frameRateImpossible(960, 80));
+}
+
 }  // namespace
 }  // namespace sundrel::acquisition

@@ -37,9 +37,9 @@ protected:
     }
 
     void writeConfig(const boxsim::SimulatedBox& left, const boxsim::SimulatedBox& right,
-                     int pulsesPerFrame = 85) {
-        std::ofstream(config_) << "[PORT_INFO]\nnPortLeft=1\nnPortRight=2\nnBaud=115200\n"
-                                  "chParity=N\nnDatabits=8\nnStopbits=1\nnCollectionCommand="
+                     int pulsesPerFrame = 85, int baud = 115200) {
+        std::ofstream(config_) << "[PORT_INFO]\nnPortLeft=1\nnPortRight=2\nnBaud=" << baud
+                               << "\nchParity=N\nnDatabits=8\nnStopbits=1\nnCollectionCommand="
                                << pulsesPerFrame
                                << "\nnDataBytesTrigger=1200\n[CALIBRATION_PARA]\ndEncoder=0.02\n"
                                   "[PORT_DEVICES]\nCOM1="
@@ -102,6 +102,23 @@ TEST_F(RecordCliTest, ACleanRunExitsZeroAndALostBoxDoesNot) {
     EXPECT_NE(run.errors.find("c.raw"), std::string::npos) << run.errors;
     // The 1205 bytes, between the header and the trailer of 1710 bytes each.
     EXPECT_EQ(fs::file_size(fs::path(folder_) / "c.raw"), 1710 + 1205 + 1710);
+}
+
+// 960 frames a second cannot come over a line of 9600 baud (80 at most): the
+// settings are not the box's, and the recorder says so once per box.
+TEST_F(RecordCliTest, FramesFasterThanThePortsSpeedCarriesAreWarnedOf) {
+    fs::create_directories(folder_);
+    boxsim::SimulatedBox left(box(recording::RailSide::Left));
+    boxsim::SimulatedBox right(box(recording::RailSide::Right));
+    writeConfig(left, right, 85, 9600);
+    const Outcome run =
+        record({"--seconds", "2.5", "--left-name", "a.raw", "--right-name", "b.raw"});
+    EXPECT_EQ(exitCode(run), 0) << run.errors;
+    const std::string warning = "the left box delivers";
+    ASSERT_NE(run.errors.find(warning), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(warning, run.errors.find(warning) + 1), std::string::npos)
+        << "once: " << run.errors;
+    EXPECT_NE(run.errors.find("a line of 9600 baud carries (80)"), std::string::npos) << run.errors;
 }
 
 TEST_F(RecordCliTest, WhatWouldOverwriteOrMisstateARunIsRefusedBeforeAnyBoxStarts) {

@@ -151,6 +151,20 @@ std::string nowText() {
     return recording::timestampText(local);
 }
 
+// Said once per box: frames a serial line of these settings cannot carry.
+void warnOfImpossibleRate(const char* side, double framesPerSecond, double capacity, int baud,
+                          bool& warned) {
+    if (warned || !acquisition::frameRateImpossible(framesPerSecond, capacity)) {
+        return;
+    }
+    warned = true;
+    std::fprintf(stderr,
+                 "sundrel-record: warning: the %s box delivers %.0f frames/s, more than a line "
+                 "of %d baud carries (%.0f); the port's settings (nBaud) are not the box's, or "
+                 "the device is no serial line\n",
+                 side, framesPerSecond, baud, capacity);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +248,9 @@ int main(int argc, char** argv) {
     auto lastLine = begin;
     std::uint32_t leftBytes = 0;
     std::uint32_t rightBytes = 0;
+    const double capacity =
+        acquisition::lineFrameCapacity(setup.baud, setup.dataBits, setup.parity, setup.stopBits);
+    bool warned[2] = {false, false};
     // Ends early when the left box is lost: the position follows its frames,
     // and nobody is at a screen to decide whether the right rail alone is
     // worth going on for.
@@ -256,6 +273,10 @@ int main(int argc, char** argv) {
                         l, (l - leftBytes) / kFrame / sinceLine, r,
                         (r - rightBytes) / kFrame / sinceLine);
             std::fflush(stdout);
+            warnOfImpossibleRate("left", (l - leftBytes) / kFrame / sinceLine, capacity,
+                                 settings.nBaud, warned[0]);
+            warnOfImpossibleRate("right", (r - rightBytes) / kFrame / sinceLine, capacity,
+                                 settings.nBaud, warned[1]);
             leftBytes = l;
             rightBytes = r;
             lastLine = now;

@@ -17,6 +17,16 @@ double reachedPositionM(std::uint32_t deliveredBytes, double metresPerFrame, dou
 std::string runningPositionText(std::uint32_t deliveredBytes, double metresPerFrame, double startM,
                                 bool forward);
 
+// The frames a second a serial line can carry at most: the speed the port
+// really runs at (9600, 19200, 38400, else 115200 bit/s) over the bits of a
+// character (start, data, parity, stop bits) and a frame's 12 bytes.
+double lineFrameCapacity(int baud, int dataBits, char parity, int stopBits);
+
+// Whether frames arrive faster than the line can carry them (with 10 %
+// slack for the clocks): the port's speed is not the box's, or the device
+// is no serial line, and what arrives cannot be trusted as the box's.
+bool frameRateImpossible(double framesPerSecond, double capacity);
+
 // The end position typed at a stop, metres: "K+M" is K km and M metres
 // ("0km+0m" reads as 0), any other text a number of metres, which must be at
 // least 1. None when rejected. The position must not lie behind the start
