@@ -12,7 +12,7 @@ namespace kestova {
 // multiplication each, within a few units in the last place of std::polar.
 class PhasorTable {
 public:
-    PhasorTable(double step, std::size_t count) : step_(step) {
+    PhasorTable(double step, std::size_t count) {
         const std::size_t coarse = count / kSpan + 1;
         fine_.resize(kSpan);
         for (std::size_t b = 0; b < kSpan; ++b) {
@@ -30,7 +30,6 @@ public:
 
 private:
     static constexpr std::size_t kSpan = 1024;
-    double step_;
     std::vector<std::complex<double>> fine_;
     std::vector<std::complex<double>> coarse_;
 };
