@@ -3,9 +3,10 @@
 PRESET ?= $(if $(CI),ci,dev)
 BUILD := build/$(PRESET)
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 15
 SCRATCH := scratch
 
-.PHONY: all deps build test unit-tests fuzz-smoke run demo bench package asan tsan format clean
+.PHONY: all deps build test unit-tests fuzz fuzz-smoke fuzz-build run demo bench package asan tsan format clean
 
 all: build
 
@@ -23,12 +24,18 @@ unit-tests: build
 # tests under TSan, then the fuzz smoke run.
 test: unit-tests asan tsan fuzz-smoke
 
-# A bounded libFuzzer run of Analyse under AddressSanitizer and UBSan, seeded
-# with small recordings of our own.
-fuzz-smoke: deps
+# Every libFuzzer target (tests/fuzz) under AddressSanitizer and UBSan,
+# seeded with inputs of our own: FUZZ_SECONDS each with `make fuzz`, a short
+# run each for CI.
+fuzz: fuzz-build
+	bash scripts/fuzz-all build/fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	bash scripts/fuzz-all build/fuzz $(FUZZ_SMOKE_SECONDS)
+
+fuzz-build: deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target analyse_fuzzer sundrel-synth
-	bash scripts/fuzz-smoke build/fuzz $(FUZZ_SECONDS)
+	cmake --build --preset fuzz --target fuzzers sundrel-synth
 
 # The desktop program, in a scratch working folder with a config.ini and a
 # sample recording pair in its storage folder.

@@ -15,6 +15,13 @@ if(SUNDREL_SANITIZE)
     target_link_options(sundrel_build_flags INTERFACE ${_sanitize_flags})
 endif()
 
+# A fuzz build counts coverage in every library the fuzzers reach, the engine's
+# shared library too, or libFuzzer would only see the harnesses' own edges.
+# Only the fuzzers link libFuzzer itself (tests/fuzz).
+if(SUNDREL_BUILD_FUZZ)
+    target_compile_options(sundrel_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # C sources get the warnings that make sense for C.
 function(sundrel_use_flags target)
     target_link_libraries(${target} PRIVATE sundrel_build_flags)

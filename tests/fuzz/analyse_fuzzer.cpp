@@ -2,15 +2,12 @@
 // first four bytes choose a few header values that random bytes would rarely
 // reach (valid magic, hostile positions and calibration), so the fuzzer
 // spends its time past the file checks.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "kestova/kestova.h"
 
 namespace {
@@ -32,11 +29,6 @@ intptr_t swallow(KestovaHostWindow*, uint32_t, uintptr_t wparam, intptr_t) {
         }
     }
     return 0;
-}
-
-const std::string& scratchPath() {
-    static const std::string path = "/tmp/kestova_fuzz_" + std::to_string(getpid()) + ".raw";
-    return path;
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -80,13 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double end = kHostile[data[3] % std::size(kHostile)];
         std::memcpy(file.data() + trailer + 1702, &end, sizeof end);
     }
-    std::FILE* out = std::fopen(scratchPath().c_str(), "wb");
-    if (!out) {
+    static const sundrel::fuzz::ScratchFile scratch("recording.raw");
+    if (!sundrel::fuzz::writeBytes(scratch.path(), file.data(), file.size())) {
         return 0;
     }
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
     const double limit = (mode & 8) ? kHostile[data[3] % std::size(kHostile)] : 0.1;
-    Analyse(scratchPath().c_str(), limit, 0.1, 0.1, 0.1);
+    Analyse(scratch.path().c_str(), limit, 0.1, 0.1, 0.1);
     return 0;
 }
