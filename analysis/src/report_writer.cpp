@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/xlsx_book.h"
@@ -68,6 +69,11 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
     platform::XlsxBook book;
     if (templatePath.empty() || !book.load(templatePath)) {
         error = "无法读取报表模板 " + templatePath;
+        if (book.loadError() == platform::XlsxLoadError::TooLarge) {
+            error += "：解压后超过 " + std::to_string(platform::kXlsxMaxPartBytes >> 20) +
+                     " MB 的部件或合计超过 " + std::to_string(platform::kXlsxMaxBookBytes >> 20) +
+                     " MB，模板可能已损坏";
+        }
         return false;
     }
     if (platform::XlsxSheet* sheet = book.sheet(0)) {

@@ -23,10 +23,6 @@
 namespace sundrel::platform {
 namespace {
 
-// A part bigger than this is taken for a damaged or hostile archive rather
-// than read into memory.
-constexpr zip_uint64_t kMaxPartBytes = 256u * 1024u * 1024u;
-
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -45,33 +41,6 @@ Archive openArchive(const std::string& bytes) {
     return Archive(archive);
 }
 
-std::optional<std::string> readEntry(zip_t* archive, zip_uint64_t index) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
-        stat.size > kMaxPartBytes) {
-        return std::nullopt;
-    }
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr) {
-        return std::nullopt;
-    }
-    std::string content(stat.size, '\0');
-    zip_uint64_t done = 0;
-    while (done < stat.size) {
-        const zip_int64_t n = zip_fread(file, content.data() + done, stat.size - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<zip_uint64_t>(n);
-    }
-    zip_fclose(file);
-    if (done != stat.size) {
-        return std::nullopt;
-    }
-    return content;
-}
-
 // Part names compare without regard to case in a package.
 std::optional<zip_uint64_t> locate(zip_t* archive, const std::string& partName) {
     const zip_int64_t index = zip_name_locate(archive, partName.c_str(), ZIP_FL_NOCASE);
@@ -81,10 +50,86 @@ std::optional<zip_uint64_t> locate(zip_t* archive, const std::string& partName) 
     return static_cast<zip_uint64_t>(index);
 }
 
-std::optional<std::string> readPart(zip_t* archive, const std::string& partName) {
-    const auto index = locate(archive, partName);
-    return index ? readEntry(archive, *index) : std::nullopt;
+// Whether the archive's directory keeps every entry within kXlsxMaxPartBytes
+// and all of them together within kXlsxMaxBookBytes.
+bool directoryWithinBounds(zip_t* archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+            (stat.valid & ZIP_STAT_SIZE) == 0) {
+            continue;  // an entry that cannot be read is refused when it is needed
+        }
+        if (stat.size > kXlsxMaxPartBytes || stat.size > kXlsxMaxBookBytes - total) {
+            return false;
+        }
+        total += stat.size;
+    }
+    return true;
 }
+
+// Unpacks parts of an archive within the bounds, whatever its directory
+// says: a part stops at its stated size (one byte more and it is refused),
+// and all reads together, a part listed twice counted twice, stop at
+// kXlsxMaxBookBytes.
+class PartReader {
+public:
+    explicit PartReader(zip_t* archive) : archive_(archive) {}
+
+    zip_t* archive() const { return archive_; }
+    bool tooLarge() const { return tooLarge_; }
+
+    std::optional<std::string> entry(zip_uint64_t index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+            return std::nullopt;
+        }
+        if (stat.size > kXlsxMaxPartBytes || stat.size > budget_) {
+            tooLarge_ = true;
+            return std::nullopt;
+        }
+        zip_file_t* file = zip_fopen_index(archive_, index, 0);
+        if (file == nullptr) {
+            return std::nullopt;
+        }
+        std::string content(stat.size, '\0');
+        zip_uint64_t done = 0;
+        while (done < stat.size) {
+            const zip_int64_t n = zip_fread(file, content.data() + done, stat.size - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<zip_uint64_t>(n);
+        }
+        // The end of the data is where libzip checks its checksum, and where
+        // a part that unpacks to more than its directory says shows it.
+        char beyond = 0;
+        const zip_int64_t more = done == stat.size ? zip_fread(file, &beyond, 1) : -1;
+        zip_fclose(file);
+        if (more > 0) {
+            tooLarge_ = true;
+            return std::nullopt;
+        }
+        if (more != 0) {
+            return std::nullopt;  // short or damaged
+        }
+        budget_ -= stat.size;
+        return content;
+    }
+
+    std::optional<std::string> part(const std::string& partName) {
+        const auto index = locate(archive_, partName);
+        return index ? entry(*index) : std::nullopt;
+    }
+
+private:
+    zip_t* archive_;
+    zip_uint64_t budget_ = kXlsxMaxBookBytes;
+    bool tooLarge_ = false;
+};
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -129,10 +174,10 @@ std::string folderOf(const std::string& partName) {
 }
 
 // The relationships of `partName` ("" for the package), from its .rels part.
-std::vector<Relationship> readRelationships(zip_t* archive, const std::string& partName) {
+std::vector<Relationship> readRelationships(PartReader& parts, const std::string& partName) {
     const std::string folder = folderOf(partName);
     const std::string file = partName.substr(folder.size());
-    const auto xml = readPart(archive, folder + "_rels/" + file + ".rels");
+    const auto xml = parts.part(folder + "_rels/" + file + ".rels");
     std::vector<Relationship> relationships;
     pugi::xml_document document;
     if (!xml || !document.load_buffer(xml->data(), xml->size())) {
@@ -186,26 +231,28 @@ struct XlsxBook::Impl {
     std::optional<zip_uint64_t> stylesIndex;  // entry of the styles part
     std::unique_ptr<XlsxStyles> styles;
     bool loaded = false;
+    XlsxLoadError loadError = XlsxLoadError::None;
 
-    bool parse(zip_t* archive);
+    bool parse(PartReader& parts);
     std::optional<std::string> package() const;
 };
 
-bool XlsxBook::Impl::parse(zip_t* archive) {
-    const auto packageRelationships = readRelationships(archive, "");
+bool XlsxBook::Impl::parse(PartReader& parts) {
+    zip_t* archive = parts.archive();
+    const auto packageRelationships = readRelationships(parts, "");
     const Relationship* office = findByType(packageRelationships, "/officeDocument");
     const std::string workbookPart = office != nullptr ? office->partName : "xl/workbook.xml";
-    const auto workbookXml = readPart(archive, workbookPart);
+    const auto workbookXml = parts.part(workbookPart);
     pugi::xml_document workbook;
     if (!workbookXml || !workbook.load_buffer(workbookXml->data(), workbookXml->size()) ||
         xlsxLocalName(workbook.document_element().name()) != "workbook") {
         return false;
     }
-    const auto relationships = readRelationships(archive, workbookPart);
+    const auto relationships = readRelationships(parts, workbookPart);
 
     auto sharedStrings = std::make_shared<std::vector<std::string>>();
     if (const Relationship* strings = findByType(relationships, "/sharedStrings")) {
-        const auto xml = readPart(archive, strings->partName);
+        const auto xml = parts.part(strings->partName);
         auto items = xml ? parseSharedStrings(*xml) : std::nullopt;
         if (!items) {
             return false;
@@ -215,7 +262,7 @@ bool XlsxBook::Impl::parse(zip_t* archive) {
 
     if (const Relationship* part = findByType(relationships, "/styles")) {
         stylesIndex = locate(archive, part->partName);
-        const auto xml = stylesIndex ? readEntry(archive, *stylesIndex) : std::nullopt;
+        const auto xml = stylesIndex ? parts.entry(*stylesIndex) : std::nullopt;
         styles = xml ? XlsxStyles::fromXml(*xml) : nullptr;
     }
 
@@ -234,7 +281,7 @@ bool XlsxBook::Impl::parse(zip_t* archive) {
                     continue;
                 }
                 const auto index = locate(archive, relationship.partName);
-                const auto xml = index ? readEntry(archive, *index) : std::nullopt;
+                const auto xml = index ? parts.entry(*index) : std::nullopt;
                 entry.sheet = xml ? XlsxSheet::fromXml(*xml, sharedStrings) : nullptr;
                 if (!entry.sheet) {
                     return false;  // a worksheet the workbook lists but we cannot read
@@ -345,25 +392,44 @@ XlsxBook& XlsxBook::operator=(XlsxBook&&) noexcept = default;
 
 bool XlsxBook::load(const std::string& path) {
     impl_ = std::make_unique<Impl>();
+    const auto fail = [this](XlsxLoadError error) {
+        impl_ = std::make_unique<Impl>();
+        impl_->loadError = error;
+        return false;
+    };
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
+        return fail(XlsxLoadError::Unreadable);
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kXlsxMaxBookBytes) {
+        return fail(XlsxLoadError::TooLarge);  // stored parts take as much room packed
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return false;
+        return fail(XlsxLoadError::Unreadable);
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        return false;
+        return fail(XlsxLoadError::Unreadable);
     }
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
     impl->device = info.st_dev;
     impl->inode = info.st_ino;
     const Archive archive = openArchive(impl->bytes);
-    if (!archive || !impl->parse(archive.get())) {
-        return false;
+    if (!archive) {
+        return fail(XlsxLoadError::NotAWorkbook);
+    }
+    if (!directoryWithinBounds(archive.get())) {
+        return fail(XlsxLoadError::TooLarge);
+    }
+    PartReader parts(archive.get());
+    const bool parsed = impl->parse(parts);
+    if (parts.tooLarge()) {
+        return fail(XlsxLoadError::TooLarge);  // even a part the book could do without
+    }
+    if (!parsed) {
+        return fail(XlsxLoadError::NotAWorkbook);
     }
     impl->loaded = true;
     impl_ = std::move(impl);
@@ -372,6 +438,10 @@ bool XlsxBook::load(const std::string& path) {
 
 bool XlsxBook::loaded() const {
     return impl_ && impl_->loaded;
+}
+
+XlsxLoadError XlsxBook::loadError() const {
+    return impl_ ? impl_->loadError : XlsxLoadError::None;
 }
 
 std::size_t XlsxBook::sheetCount() const {

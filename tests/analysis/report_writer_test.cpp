@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "analysis/pair_analysis.h"
 #include "analysis/rail_assessment.h"
@@ -84,6 +86,19 @@ TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
                             SUNDREL_SOURCE_TEMPLATE, output, error));
     EXPECT_FALSE(writeReport({}, (folder / "missing.xlsx").string(), output, error));
     EXPECT_FALSE(error.empty());
+}
+
+// A template that would unpack to gigabytes is refused, and the error says why.
+TEST(ReportWriter, ATemplateTooLargeToUnpackIsRefusedWithTheReason) {
+    const sundrel::testing::ScratchFolder scratch;
+    const fs::path huge = scratch.path() / "report.xlsx";
+    std::ofstream{huge};
+    fs::resize_file(huge, platform::kXlsxMaxBookBytes + 1);  // sparse: nothing on disk
+    std::string error;
+    EXPECT_FALSE(writeReport({}, huge.string(), (scratch.path() / "out.xlsx").string(), error));
+    EXPECT_NE(error.find(huge.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("解压后超过 16 MB 的部件或合计超过 64 MB"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(scratch.path() / "out.xlsx"));
 }
 
 // The acceptance and the spectrum go into the template's second and third

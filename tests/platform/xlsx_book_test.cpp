@@ -9,12 +9,15 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -702,7 +705,9 @@ TEST_F(XlsxBookTest, SharedStringCellsAreReadAndOverwrittenWithoutTouchingTheTab
 TEST_F(XlsxBookTest, LoadFailsForMissingUnreadableAndForeignFiles) {
     XlsxBook book;
     EXPECT_FALSE(book.load(path("missing.xlsx")));
+    EXPECT_EQ(book.loadError(), XlsxLoadError::Unreadable);
     EXPECT_FALSE(book.load(folder_.string()));  // a folder
+    EXPECT_EQ(book.loadError(), XlsxLoadError::Unreadable);
 
     const std::string text = path("not_a_zip.xlsx");
     std::ofstream(text) << "线路名称,运行方向\n";
@@ -715,6 +720,7 @@ TEST_F(XlsxBookTest, LoadFailsForMissingUnreadableAndForeignFiles) {
     const std::string foreign = path("foreign.xlsx");
     writeZip(foreign, {{"readme.txt", "no workbook here"}});
     EXPECT_FALSE(book.load(foreign));
+    EXPECT_EQ(book.loadError(), XlsxLoadError::NotAWorkbook);
 
     Entries broken = sharedStringWorkbook();
     for (auto& [name, content] : broken) {
@@ -736,6 +742,122 @@ TEST_F(XlsxBookTest, LoadFailsForMissingUnreadableAndForeignFiles) {
     EXPECT_FALSE(book.load(text));
     EXPECT_FALSE(book.loaded());
     EXPECT_EQ(book.sheetCount(), 0u);
+}
+
+// A worksheet of `bytes` bytes that any spreadsheet program reads: blanks in
+// its sheet data, which deflate to almost nothing.
+std::string blankSheet(std::uint64_t bytes) {
+    const std::string head = "<worksheet><sheetData>";
+    const std::string tail = "</sheetData></worksheet>";
+    return head + std::string(bytes - head.size() - tail.size(), ' ') + tail;
+}
+
+Entries withPart(Entries entries, const std::string& name, std::string content) {
+    for (auto& [entryName, entryContent] : entries) {
+        if (entryName == name) {
+            entryContent = std::move(content);
+        }
+    }
+    return entries;
+}
+
+// Rewrites the unpacked size that the local header and the directory of a
+// zip file state for the part `name`: a directory that lies.
+void stateSize(const std::string& path, const std::string& name, std::uint32_t size) {
+    std::string bytes = readBytes(path);
+    const auto little = [&](std::size_t at, int count) {
+        std::uint32_t value = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            value =
+                value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        }
+        return value;
+    };
+    // Signature, then the offsets of the size, the name's length and the name.
+    for (const auto& [signature, sizeAt, lengthAt, nameAt] :
+         {std::tuple{std::string("PK\x03\x04"), 22u, 26u, 30u},
+          std::tuple{std::string("PK\x01\x02"), 24u, 28u, 46u}}) {
+        for (std::size_t at = bytes.find(signature); at != std::string::npos;
+             at = bytes.find(signature, at + 1)) {
+            if (bytes.compare(at + nameAt, little(at + lengthAt, 2), name) == 0) {
+                for (unsigned i = 0; i < 4; ++i) {
+                    bytes[at + sizeAt + i] = static_cast<char>(size >> (8 * i) & 0xFF);
+                }
+            }
+        }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A template that would unpack to more than a report needs is refused whole,
+// before its parts are held: by the sizes its directory states, and by the
+// bytes really unpacked when the directory understates them. Each is a
+// small file.
+TEST_F(XlsxBookTest, ATemplateBeyondTheUnpackedBoundsIsRefused) {
+    const std::uint64_t part = kXlsxMaxPartBytes;
+    const auto zipped = [&](const std::string& name, const Entries& entries) {
+        writeZip(path(name), entries);
+        return path(name);
+    };
+    const std::vector<std::pair<std::string, std::function<std::string()>>> cases = {
+        {"a sheet beyond the part bound",
+         [&] {
+             return zipped("sheet.xlsx",
+                           withPart(sharedStringWorkbook(), kSheetPart, blankSheet(part + 1)));
+         }},
+        {"parts within the part bound, together beyond the book's",
+         [&] {
+             Entries entries = sharedStringWorkbook();
+             for (int i = 1; i <= 5; ++i) {
+                 entries.emplace_back("xl/media/image" + std::to_string(i) + ".bin",
+                                      std::string(part - 1, '\0'));
+             }
+             return zipped("parts.xlsx", entries);
+         }},
+        {"one sheet part read for five sheets",
+         [&] {
+             Entries entries = withPart(sharedStringWorkbook(), kSheetPart, blankSheet(part));
+             for (auto& [name, content] : entries) {
+                 if (name == "xl/workbook.xml") {
+                     std::string same;
+                     for (int i = 2; i <= 5; ++i) {
+                         same += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"" +
+                                 std::to_string(i) + "\" rel:id=\"rId1\"/>";
+                     }
+                     content.replace(content.find("</sheets>"), 0, same);
+                 }
+             }
+             return zipped("repeated.xlsx", entries);
+         }},
+        {"a directory that understates a sheet",
+         [&] {
+             const std::string file = zipped(
+                 "lie.xlsx", withPart(sharedStringWorkbook(), kSheetPart, blankSheet(1 << 20)));
+             stateSize(file, kSheetPart, 4096);
+             return file;
+         }},
+        {"a file beyond the book bound",
+         [&] {
+             std::ofstream{path("sparse.xlsx")};
+             fs::resize_file(path("sparse.xlsx"), kXlsxMaxBookBytes + 1);
+             return path("sparse.xlsx");
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        const std::string file = make();
+        XlsxBook book;
+        EXPECT_FALSE(book.load(file)) << what;
+        EXPECT_EQ(book.loadError(), XlsxLoadError::TooLarge) << what;
+        EXPECT_EQ(book.sheetCount(), 0u) << what;
+    }
+    EXPECT_LT(fs::file_size(path("repeated.xlsx")), 200'000u);  // 64 MB unpacked
+
+    // Up to the bounds, a book loads.
+    XlsxBook book;
+    EXPECT_TRUE(book.load(
+        zipped("largest.xlsx", withPart(sharedStringWorkbook(), kSheetPart, blankSheet(part)))));
+    EXPECT_EQ(book.loadError(), XlsxLoadError::None);
+    EXPECT_EQ(book.sheetCount(), 2u);
 }
 
 TEST_F(XlsxBookTest, SaveIntoAMissingFolderFailsAndLeavesNothing) {

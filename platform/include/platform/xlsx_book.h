@@ -12,6 +12,20 @@
 
 namespace sundrel::platform {
 
+// Bounds on what a template may unpack to. The shipped one is 30 KB unpacked
+// and a spreadsheet program's save with a logo a few megabytes; a zip file
+// of a megabyte can unpack to gigabytes, each sheet held again as a tree.
+inline constexpr std::uint64_t kXlsxMaxPartBytes = std::uint64_t{16} << 20;  // each part
+inline constexpr std::uint64_t kXlsxMaxBookBytes = std::uint64_t{64} << 20;  // all parts read
+
+// Why a load failed.
+enum class XlsxLoadError {
+    None,
+    Unreadable,    // missing, not a regular file, unreadable
+    NotAWorkbook,  // not a zip archive, no workbook part, a worksheet that is not well-formed
+    TooLarge,      // beyond kXlsxMaxPartBytes or kXlsxMaxBookBytes unpacked
+};
+
 // An Office Open XML workbook (.xlsx) loaded from a template, edited through
 // its worksheets and saved under a new name. Only the worksheets that were
 // edited, and the styles part when cell fills were added, are written anew; every other part of the
@@ -27,12 +41,19 @@ public:
     // Reads the whole file into memory (the file is not kept open and never
     // written). False, leaving the book empty, when the file is missing or
     // unreadable, is not a zip archive, has no workbook part, or a worksheet
-    // of it is not well-formed. A styles part that cannot be read is copied
-    // as it is, and cell fills are then unavailable.
+    // of it is not well-formed; and when it would unpack beyond the bounds
+    // above: a part or all parts together by the archive's directory, before
+    // anything is unpacked, or by the bytes a part really unpacks to (a
+    // directory can understate them) and by all parts read. A styles part
+    // that cannot be read is copied as it is, and cell fills are then
+    // unavailable.
     bool load(const std::string& path);
 
     // Whether a load has succeeded.
     bool loaded() const;
+
+    // Why the last load failed; None after a load that succeeded or before any.
+    XlsxLoadError loadError() const;
 
     // Number of sheets in the workbook's order, worksheets or not.
     std::size_t sheetCount() const;
