@@ -90,11 +90,20 @@ class KestovaCli(unittest.TestCase):
 
     def test_bad_usage_exits_2_with_a_message(self):
         for args in (["analyse"], ["analyse", "--limits", "0.1,0.1", self.left],
+                     ["analyse", "--limits", "nan,0.1,0.1,0.1", self.left],
                      ["analyse", "--jobs", "0", self.left], ["analyse", "--jobs", "x", self.left],
                      ["frobnicate", self.left], ["analyse", "--arrays", self.left], []):
             result = run(TOOLS["kestova"], *args, check=False)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn("usage", result.stderr)
+
+    def test_synth_refuses_counts_beyond_what_it_holds(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for option, value in (("--spikes", "1e10"), ("--junk", "-1"), ("--seed", "2.5")):
+                result = run(TOOLS["synth"], "--length", "30", option, value, folder, check=False)
+                self.assertEqual(result.returncode, 2, (option, value))
+                self.assertIn(option, result.stderr)
+                self.assertEqual(os.listdir(folder), [], (option, value))
 
 
 if __name__ == "__main__":

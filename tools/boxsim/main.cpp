@@ -6,12 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -80,11 +81,11 @@ std::pair<double, double> onePair(const std::string& text, const std::string& op
     return given.front();
 }
 
-std::size_t count(double value, const std::string& option) {
-    if (!(value >= 0) || value != static_cast<double>(static_cast<std::size_t>(value))) {
-        throw OptionError(option + " takes a whole number >= 0");
-    }
-    return static_cast<std::size_t>(value);
+// A count in the integer type the box options hold it in.
+template <typename Count>
+Count count(double value, const std::string& option) {
+    return static_cast<Count>(sundrel::options::wholeNumber(
+        value, option, static_cast<std::uint64_t>(std::numeric_limits<Count>::max())));
 }
 
 struct Settings {
@@ -117,7 +118,7 @@ Settings parse(sundrel::options::ArgumentCursor args) {
         } else if (arg == "--wheel") {
             box.wheelDiameterMm = number(value(), arg);
         } else if (arg == "--pulses") {
-            box.pulsesPerTurn = static_cast<int>(count(number(value(), arg), arg));
+            box.pulsesPerTurn = count<int>(number(value(), arg), arg);
         } else if (arg == "--rate") {
             box.rateFps = number(value(), arg);
         } else if (arg == "--left-track") {
@@ -127,14 +128,13 @@ Settings parse(sundrel::options::ArgumentCursor args) {
         } else if (arg == "--roughness") {
             box.track.left.roughnessMm = box.track.right.roughnessMm = number(value(), arg);
         } else if (arg == "--spikes-per-km") {
-            box.track.left.spikes = box.track.right.spikes =
-                static_cast<int>(count(number(value(), arg), arg));
+            box.track.left.spikes = box.track.right.spikes = count<int>(number(value(), arg), arg);
         } else if (arg == "--bounce") {
             box.track.bounceMm = number(value(), arg);
         } else if (arg == "--pitch") {
             box.track.pitchMradian = number(value(), arg);
         } else if (arg == "--seed") {
-            box.track.seed = count(number(value(), arg), arg);
+            box.track.seed = count<std::uint64_t>(number(value(), arg), arg);
         } else if (arg == "--calibration") {
             box.track.calibration = sundrel::options::calibration(value(), arg);
         } else if (arg == "--targets") {
@@ -143,11 +143,11 @@ Settings parse(sundrel::options::ArgumentCursor args) {
         } else if (arg == "--cycle-targets") {
             box.cycleTargets = true;
         } else if (arg == "--stray-every") {
-            box.faults.strayEvery = count(number(value(), arg), arg);
+            box.faults.strayEvery = count<std::size_t>(number(value(), arg), arg);
         } else if (arg == "--other-side-at") {
             const auto [at, frames] = onePair(value(), arg);
             box.faults.otherSideAtS = at;
-            box.faults.otherSideFrames = count(frames, arg);
+            box.faults.otherSideFrames = count<std::size_t>(frames, arg);
         } else if (arg == "--silence-at") {
             const auto [at, span] = onePair(value(), arg);
             box.faults.silenceAtS = at;
@@ -155,15 +155,11 @@ Settings parse(sundrel::options::ArgumentCursor args) {
         } else if (arg == "--burst-at") {
             const auto [at, frames] = onePair(value(), arg);
             box.faults.burstAtS = at;
-            box.faults.burstFrames = count(frames, arg);
+            box.faults.burstFrames = count<std::size_t>(frames, arg);
         } else if (arg == "--hangup-after") {
             box.faults.hangUpAfterS = number(value(), arg);
         } else if (arg == "--hangup-after-bytes") {
-            const double bytes = number(value(), arg);
-            if (!(bytes >= 0) || bytes != std::floor(bytes)) {
-                throw OptionError(arg + " takes a whole number of bytes");
-            }
-            box.faults.hangUpAfterBytes = static_cast<std::uint64_t>(bytes);
+            box.faults.hangUpAfterBytes = count<std::uint64_t>(number(value(), arg), arg);
         } else if (arg == "--tee") {
             settings.teePrefix = value();
         } else if (arg == "--seconds") {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 namespace {
 
 using sundrel::options::corrugations;
+using sundrel::options::kLargestWholeNumber;
 using sundrel::options::number;
 using sundrel::options::OptionError;
+using sundrel::options::wholeNumber;
 using sundrel::synth::RecordingPlan;
 
 constexpr const char* kUsage =
@@ -73,7 +76,8 @@ int main(int argc, char** argv) try {
         } else if (arg == "--roughness") {
             plan.left.roughnessMm = plan.right.roughnessMm = number(value(), arg);
         } else if (arg == "--spikes") {
-            plan.left.spikes = plan.right.spikes = static_cast<int>(number(value(), arg));
+            plan.left.spikes = plan.right.spikes =
+                static_cast<int>(wholeNumber(value(), arg, std::numeric_limits<int>::max()));
         } else if (arg == "--spike-height") {
             plan.left.spikeHeightMm = plan.right.spikeHeightMm = number(value(), arg);
         } else if (arg == "--bounce") {
@@ -81,7 +85,7 @@ int main(int argc, char** argv) try {
         } else if (arg == "--pitch") {
             plan.pitchMradian = number(value(), arg);
         } else if (arg == "--junk") {
-            plan.junkBytes = static_cast<std::size_t>(number(value(), arg));
+            plan.junkBytes = wholeNumber(value(), arg, kLargestWholeNumber);
         } else if (arg == "--line") {
             plan.lineName = value();
         } else if (arg == "--department") {
@@ -93,7 +97,7 @@ int main(int argc, char** argv) try {
         } else if (arg == "--calibration") {
             plan.calibration = sundrel::options::calibration(value(), arg);
         } else if (arg == "--seed") {
-            plan.seed = static_cast<std::uint64_t>(number(value(), arg));
+            plan.seed = wholeNumber(value(), arg, kLargestWholeNumber);
         } else if (arg.size() > 1 && arg[0] == '-') {
             fail("unknown option '" + arg + "'");
         } else if (folder.empty()) {

@@ -1,5 +1,7 @@
 #include "options/argument_cursor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace sundrel::options {
@@ -49,10 +51,25 @@ std::vector<std::string> ArgumentCursor::rest() {
 double number(const std::string& text, const std::string& option) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size()) {
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
         throw OptionError(option + " takes a number, not '" + text + "'");
     }
     return value;
+}
+
+std::uint64_t wholeNumber(const std::string& text, const std::string& option, std::uint64_t most) {
+    return wholeNumber(number(text, option), option, most);
+}
+
+std::uint64_t wholeNumber(double value, const std::string& option, std::uint64_t most) {
+    // Compared as doubles before any conversion: a cast of a number beyond
+    // the integer's range is undefined.
+    const double largest = static_cast<double>(std::min(most, kLargestWholeNumber));
+    if (!(value >= 0 && value <= largest) || value != std::floor(value)) {
+        throw OptionError(option + " takes a whole number from 0 to " +
+                          std::to_string(static_cast<std::uint64_t>(largest)));
+    }
+    return static_cast<std::uint64_t>(value);
 }
 
 std::size_t count(const std::string& text, const std::string& option) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,8 +39,20 @@ private:
     std::size_t next_ = 0;
 };
 
-// A whole decimal number, e.g. "2.5" or "1e3".
+// A whole decimal number, e.g. "2.5" or "1e3"; finite: "nan", "inf" and a
+// number beyond a double are refused.
 double number(const std::string& text, const std::string& option);
+
+// Largest count wholeNumber takes: a double holds it and every whole number
+// below it exactly.
+inline constexpr std::uint64_t kLargestWholeNumber = (std::uint64_t{1} << 53) - 1;
+
+// A whole number from 0 to `most` (at most kLargestWholeNumber), written as
+// any number: "20", "1e3"; not "2.5" or "-1". For counts the tools hold in
+// integers, which a number out of their range would overflow.
+std::uint64_t wholeNumber(const std::string& text, const std::string& option, std::uint64_t most);
+// The same for a number already read (an item of a list or pair).
+std::uint64_t wholeNumber(double value, const std::string& option, std::uint64_t most);
 
 // A whole number of at least 1 (and at most 999999), e.g. "4".
 std::size_t count(const std::string& text, const std::string& option);
