@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "core/number_text.h"
+#include "platform/json_writer.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -25,31 +26,9 @@ std::vector<std::string> acceptanceRow(const RailAssessment& rail, std::size_t b
             verdictText(a)};
 }
 
-// A JSON string of UTF-8 text.
+// A JSON string of UTF-8 text, escaped as every tool's JSON.
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
+    return platform::jsonString(text);
 }
 
 std::string number(double value, int decimals) {

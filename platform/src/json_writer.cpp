@@ -1,119 +1,169 @@
-#include "json_writer.h"
+#include "platform/json_writer.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace kestova::cli {
+namespace sundrel::platform {
+namespace {
 
-void JsonLine::separate() {
+void appendEscaped(std::string& out, std::string_view utf8) {
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void JsonWriter::separate() {
     if (needComma_) {
-        line_ += ',';
+        text_ += ',';
     }
     needComma_ = true;
 }
 
-JsonLine& JsonLine::beginObject() {
+JsonWriter& JsonWriter::beginObject() {
     separate();
-    line_ += '{';
+    text_ += '{';
     needComma_ = false;
     return *this;
 }
 
-JsonLine& JsonLine::endObject() {
-    line_ += '}';
+JsonWriter& JsonWriter::endObject() {
+    text_ += '}';
     needComma_ = true;
     return *this;
 }
 
-JsonLine& JsonLine::beginArray(std::string_view name) {
+JsonWriter& JsonWriter::beginArray(std::string_view name) {
     key(name);
     return beginArray();
 }
 
-JsonLine& JsonLine::beginArray() {
+JsonWriter& JsonWriter::beginArray() {
     separate();
-    line_ += '[';
+    text_ += '[';
     needComma_ = false;
     return *this;
 }
 
-JsonLine& JsonLine::endArray() {
-    line_ += ']';
+JsonWriter& JsonWriter::endArray() {
+    text_ += ']';
     needComma_ = true;
     return *this;
 }
 
-JsonLine& JsonLine::key(std::string_view name) {
+JsonWriter& JsonWriter::key(std::string_view name) {
     text(name);
-    line_ += ':';
+    text_ += ':';
     needComma_ = false;
     return *this;
 }
 
-JsonLine& JsonLine::number(double value) {
+JsonWriter& JsonWriter::number(double value) {
     separate();
     if (!std::isfinite(value)) {
-        line_ += "null";
+        text_ += "null";
         return *this;
     }
     char buffer[32];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
     std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    line_ += digits;
+    text_ += digits;
     // Keep doubles recognisable as such: 1000 is written 1000.0.
     if (digits.find_first_of(".eE") == std::string_view::npos) {
-        line_ += ".0";
+        text_ += ".0";
     }
     return *this;
 }
 
-JsonLine& JsonLine::integer(long long value) {
+JsonWriter& JsonWriter::fixed(double value, int decimals) {
     separate();
-    line_ += std::to_string(value);
-    return *this;
-}
-
-JsonLine& JsonLine::text(std::string_view utf8) {
-    separate();
-    line_ += '"';
-    for (const char c : utf8) {
-        switch (c) {
-            case '"':
-                line_ += "\\\"";
-                break;
-            case '\\':
-                line_ += "\\\\";
-                break;
-            case '\n':
-                line_ += "\\n";
-                break;
-            case '\r':
-                line_ += "\\r";
-                break;
-            case '\t':
-                line_ += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    line_ += escaped;
-                } else {
-                    line_ += c;
-                }
-        }
+    if (!std::isfinite(value)) {
+        text_ += "null";
+        return *this;
     }
-    line_ += '"';
+    char buffer[400];  // DBL_MAX has 309 digits before the point
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) {
+        text_ += "null";
+        return *this;
+    }
+    text_.append(buffer, result.ptr);
     return *this;
 }
 
-void JsonLine::writeTo(std::FILE* out) {
-    line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), out);
-    line_.clear();
+JsonWriter& JsonWriter::integer(long long value) {
+    separate();
+    text_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::text(std::string_view utf8) {
+    separate();
+    appendEscaped(text_, utf8);
+    return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool value) {
+    separate();
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+    separate();
+    text_ += "null";
+    return *this;
+}
+
+std::string JsonWriter::take() {
+    std::string taken = std::move(text_);
+    text_.clear();
+    needComma_ = false;
+    return taken;
+}
+
+void JsonWriter::writeTo(std::FILE* out) {
+    text_ += '\n';
+    std::fwrite(text_.data(), 1, text_.size(), out);
+    text_.clear();
     needComma_ = false;
 }
 
-}  // namespace kestova::cli
+std::string jsonString(std::string_view utf8) {
+    std::string out;
+    appendEscaped(out, utf8);
+    return out;
+}
+
+}  // namespace sundrel::platform

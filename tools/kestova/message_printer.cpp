@@ -3,11 +3,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "json_writer.h"
 #include "platform/gbk_text.h"
+#include "platform/json_writer.h"
 
 namespace kestova::cli {
 namespace {
+
+using sundrel::platform::JsonWriter;
 
 std::string utf8(const char* field, std::size_t size) {
     return sundrel::platform::gbkToUtf8(sundrel::platform::readGbkField(field, size));
@@ -22,7 +24,7 @@ const double* doubles(uintptr_t word) {
     return reinterpret_cast<const double*>(word);
 }
 
-void arrayField(JsonLine& json, std::string_view name, const double* values, std::size_t count) {
+void arrayField(JsonWriter& json, std::string_view name, const double* values, std::size_t count) {
     json.beginArray(name);
     for (std::size_t i = 0; i < count; ++i) {
         json.number(values[i]);
@@ -56,7 +58,7 @@ void MessagePrinter::onMessage(const PanelMessage& message, intptr_t lparam) {
 }
 
 void MessagePrinter::printJson(const PanelMessage& message, intptr_t lparam) {
-    JsonLine json;
+    JsonWriter json;
     json.beginObject().field("code", message.code).field("lparam", lparam);
     switch (message.code) {
         case KESTOVA_CODE_FILE_INFO: {
@@ -135,7 +137,7 @@ void MessagePrinter::collect(const PanelMessage& message, intptr_t lparam) {
 
 void MessagePrinter::endFile(const std::string& path, int result) {
     if (json_) {
-        JsonLine json;
+        JsonWriter json;
         json.beginObject()
             .textField("file", path)
             .field("return", result)

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "analysis/analysis_rules.h"
 #include "analysis/rail_assessment.h"
 #include "core/number_text.h"
+#include "platform/json_writer.h"
 
 namespace sundrel::runs {
 namespace {
@@ -16,19 +18,13 @@ std::string text(const std::optional<double>& value, int decimals) {
     return value ? fixedText(*value, decimals) : std::string();
 }
 
-std::string json(const std::optional<double>& value, int decimals) {
-    return value && std::isfinite(*value) ? fixedText(*value, decimals) : "null";
-}
-
-std::string quoted(const std::string& value) {
-    std::string out = "\"";
-    for (const char c : value) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
+// A value that may be unknown: null then.
+void optionalFixed(platform::JsonWriter& json, const std::optional<double>& value, int decimals) {
+    if (value) {
+        json.fixed(*value, decimals);
+    } else {
+        json.null();
     }
-    return out + "\"";
 }
 
 const char* railKey(recording::RailSide side) {
@@ -36,13 +32,12 @@ const char* railKey(recording::RailSide side) {
 }
 
 template <typename Levels>
-std::string levelsJson(const Levels& levels) {
-    std::string out = "[";
-    for (std::size_t b = 0; b < levels.size(); ++b) {
-        out += b > 0 ? "," : "";
-        out += json(levels[b], 2);
+void levelsJson(platform::JsonWriter& json, std::string_view name, const Levels& levels) {
+    json.beginArray(name);
+    for (const auto& level : levels) {
+        optionalFixed(json, level, 2);
     }
-    return out + "]";
+    json.endArray();
 }
 
 }  // namespace
@@ -81,47 +76,62 @@ analysis::TextTable alignmentTable(const RunComparison& comparison) {
 }
 
 std::string comparisonJson(const RunComparison& comparison) {
-    std::string out = "{\"before\":" + quoted(comparison.beforeStartTime) +
-                      ",\"after\":" + quoted(comparison.afterStartTime) + ",\"rails\":[";
-    for (std::size_t r = 0; r < comparison.rails.size(); ++r) {
-        const RailComparison& rail = comparison.rails[r];
-        out += r > 0 ? "," : "";
-        out += "{\"rail\":" + quoted(railKey(rail.side)) +
-               ",\"grind_length_before_m\":" + fixedText(rail.grindBeforeM, 2) +
-               ",\"grind_length_after_m\":" + fixedText(rail.grindAfterM, 2) + ",\"pieces\":[";
-        for (std::size_t i = 0; i < rail.pieces.size(); ++i) {
-            const PieceAlignment& piece = rail.pieces[i];
-            out += i > 0 ? "," : "";
-            out += "{\"from_m\":" + fixedText(piece.fromM, 2) +
-                   ",\"to_m\":" + fixedText(piece.toM, 2) +
-                   ",\"offset_m\":" + (piece.placed() ? fixedText(piece.offsetM, 3) : "null") +
-                   ",\"correlation\":" + fixedText(piece.correlation, 3) +
-                   ",\"aligned\":" + (piece.correlated() ? "true" : "false") +
-                   ",\"placement\":" + quoted(placementText(piece.placement)) + "}";
+    platform::JsonWriter json;
+    json.beginObject()
+        .textField("before", comparison.beforeStartTime)
+        .textField("after", comparison.afterStartTime)
+        .beginArray("rails");
+    for (const RailComparison& rail : comparison.rails) {
+        json.beginObject()
+            .textField("rail", railKey(rail.side))
+            .fixedField("grind_length_before_m", rail.grindBeforeM, 2)
+            .fixedField("grind_length_after_m", rail.grindAfterM, 2)
+            .beginArray("pieces");
+        for (const PieceAlignment& piece : rail.pieces) {
+            json.beginObject()
+                .fixedField("from_m", piece.fromM, 2)
+                .fixedField("to_m", piece.toM, 2)
+                .key("offset_m");
+            optionalFixed(json, piece.placed() ? std::optional(piece.offsetM) : std::nullopt, 3);
+            json.fixedField("correlation", piece.correlation, 3)
+                .key("aligned")
+                .boolean(piece.correlated())
+                .textField("placement", placementText(piece.placement))
+                .endObject();
         }
-        out += "],\"sections\":[";
-        for (std::size_t i = 0; i < rail.sections.size(); ++i) {
-            const SectionComparison& s = rail.sections[i];
-            out += i > 0 ? "," : "";
-            out += "{\"range\":" + quoted(s.range) +
-                   ",\"before_range\":" + (s.beforeRange.empty() ? "null" : quoted(s.beforeRange)) +
-                   ",\"offset_m\":" + json(s.offsetM, 3) +
-                   ",\"placement\":" + quoted(placementText(s.placement)) + ",\"bands\":[";
+        json.endArray().beginArray("sections");
+        for (const SectionComparison& s : rail.sections) {
+            json.beginObject().textField("range", s.range).key("before_range");
+            if (s.beforeRange.empty()) {
+                json.null();
+            } else {
+                json.text(s.beforeRange);
+            }
+            json.key("offset_m");
+            optionalFixed(json, s.offsetM, 3);
+            json.textField("placement", placementText(s.placement)).beginArray("bands");
             for (std::size_t band = 0; band < 4; ++band) {
                 const ValueChange& p = s.peakToPeakMm[band];
                 const ValueChange& w = s.windowSharePercent[band];
-                out += band > 0 ? "," : "";
-                out += "{\"peak_to_peak_before_mm\":" + json(p.before, 4) +
-                       ",\"peak_to_peak_after_mm\":" + json(p.after, 4) +
-                       ",\"window_share_before_percent\":" + json(w.before, 3) +
-                       ",\"window_share_after_percent\":" + json(w.after, 3) + "}";
+                json.beginObject().key("peak_to_peak_before_mm");
+                optionalFixed(json, p.before, 4);
+                json.key("peak_to_peak_after_mm");
+                optionalFixed(json, p.after, 4);
+                json.key("window_share_before_percent");
+                optionalFixed(json, w.before, 3);
+                json.key("window_share_after_percent");
+                optionalFixed(json, w.after, 3);
+                json.endObject();
             }
-            out += "]}";
+            json.endArray().endObject();
         }
-        out += "],\"spectrum_before_db\":" + levelsJson(rail.levelBeforeDb) +
-               ",\"spectrum_after_db\":" + levelsJson(rail.levelAfterDb) + "}";
+        json.endArray();
+        levelsJson(json, "spectrum_before_db", rail.levelBeforeDb);
+        levelsJson(json, "spectrum_after_db", rail.levelAfterDb);
+        json.endObject();
     }
-    return out + "]}";
+    json.endArray().endObject();
+    return json.take();
 }
 
 void addComparisonSheet(analysis::ReportContent& report, const RunComparison& comparison) {
@@ -159,29 +169,33 @@ analysis::TextTable historyTable(const SectionHistory& history) {
 }
 
 std::string historyJson(const SectionHistory& history) {
-    std::string out = "{\"line\":" + quoted(history.line) +
-                      ",\"band\":" + quoted(analysis::bandName(history.band)) + ",\"runs\":[";
-    for (std::size_t i = 0; i < history.runs.size(); ++i) {
-        out += i > 0 ? "," : "";
-        out += "{\"id\":" + std::to_string(history.runs[i].id) +
-               ",\"start_time\":" + quoted(history.runs[i].startTime) + "}";
+    platform::JsonWriter json;
+    json.beginObject()
+        .textField("line", history.line)
+        .textField("band", analysis::bandName(history.band))
+        .beginArray("runs");
+    for (const HistoryRun& run : history.runs) {
+        json.beginObject().field("id", run.id).textField("start_time", run.startTime).endObject();
     }
-    out += "],\"stretches\":[";
-    for (std::size_t k = 0; k < history.stretches.size(); ++k) {
-        const HistoryStretch& stretch = history.stretches[k];
-        out += k > 0 ? "," : "";
-        out += "{\"from_m\":" + fixedText(stretch.fromM, 2) +
-               ",\"to_m\":" + fixedText(stretch.toM, 2) + ",\"values\":[";
-        for (std::size_t i = 0; i < stretch.values.size(); ++i) {
-            const HistoryValue& v = stretch.values[i];
-            out += i > 0 ? "," : "";
-            out += "{\"run\":" + std::to_string(v.run) + ",\"rail\":" + quoted(railKey(v.side)) +
-                   ",\"peak_to_peak_mm\":" + fixedText(v.peakToPeakMm, 4) +
-                   ",\"window_share_percent\":" + json(v.windowSharePercent, 3) + "}";
+    json.endArray().beginArray("stretches");
+    for (const HistoryStretch& stretch : history.stretches) {
+        json.beginObject()
+            .fixedField("from_m", stretch.fromM, 2)
+            .fixedField("to_m", stretch.toM, 2)
+            .beginArray("values");
+        for (const HistoryValue& v : stretch.values) {
+            json.beginObject()
+                .field("run", v.run)
+                .textField("rail", railKey(v.side))
+                .fixedField("peak_to_peak_mm", v.peakToPeakMm, 4)
+                .key("window_share_percent");
+            optionalFixed(json, v.windowSharePercent, 3);
+            json.endObject();
         }
-        out += "]}";
+        json.endArray().endObject();
     }
-    return out + "]}";
+    json.endArray().endObject();
+    return json.take();
 }
 
 }  // namespace sundrel::runs
