@@ -54,7 +54,7 @@ Design bands, cycles per metre:
   1    279  0.99  400, 1, 9       0..9.31      9.96..24.06   24.5..25
   2    105  0.99  1.6, 1, 1       0..2.43      3.23..10.12   11.3..25
   3    279  0.99  2.85, 1, 15.8   0..0.632     0.976..3.473  3.902..25
-  4    419  0.96  2.08, 1, 37.9   0..0.0315    0.251..1.075  1.446..25
+  4    419  0.96  2.2, 1, 37.9    0..0.0315    0.251..1.075  1.446..25
 
 The same edges as wavelengths:
 
@@ -71,6 +71,10 @@ Type-I kernel otherwise leaves free.
 
 Mask checked (gain on a grid of 200001 points from 0 to 25 cycles/m plus
 every edge point below; stop limits are strict, ripple bounds inclusive):
+
+  every band: gain at DC (the taps' sum) below 0.0001; the equiripple
+          design leaves it at its stop level, so an equal share of the sum
+          is taken off every tap
 
   band 1: f <= 1/0.1075       gain < 0.0001 (includes DC)
           1/0.1004..1/0.0416  0.95 <= gain <= 1.03
@@ -115,6 +119,7 @@ FS = 50.0  # samples per metre
 NYQUIST = FS / 2.0
 GRID_POINTS = 200001
 MINUS6_TOLERANCE = 0.03  # relative, in wavelength
+DC_LIMIT = 1e-4  # gain at DC, the taps' sum
 
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "band_kernels.cpp")
 
@@ -169,7 +174,7 @@ BANDS = [
         taps=419,
         edges=[0.0, 0.0315, 0.251, 1.075, 1.446, NYQUIST],
         gain=0.96,
-        weights=[2.08, 1.0, 37.9],
+        weights=[2.2, 1.0, 37.9],
         stop_long=(33.0, 0.021),
         pass_range=(3.810, 0.941),
         ripple=(0.92, 1.00),
@@ -190,6 +195,13 @@ def design(params):
         maxiter=300,
     )
     h = np.asarray(h, dtype=np.float64)
+    # The equiripple stop level holds down to DC, so the taps sum to up to
+    # that level (band 2: 0.0145, band 4: -0.0122) and the rail's long waves,
+    # its largest, leak into the band by as much. An equal share of the sum
+    # taken off every tap zeroes the gain at DC; the change is the kernel's
+    # shortest low-pass, which has fallen to its side lobes well below every
+    # pass band.
+    h = h - h.sum() / len(h)
     mirrored = 0.5 * (h + h[::-1])
     assert np.array_equal(mirrored, mirrored[::-1])
     return mirrored
@@ -234,6 +246,8 @@ def check(params, h):
             + ("" if passed else "  FAIL")
         )
 
+    # Long waves must not leak in: the taps sum to (nearly) nothing.
+    limit_line("at DC (the taps' sum):", abs(float(h.sum())) + 1e-300, DC_LIMIT)
     wl_long, lim_long = params["stop_long"]
     limit_line(f"stop, longer than {wl_long * 1000:g} mm:", g[f <= 1.0 / wl_long].max(), lim_long)
     if params["stop_short"]:

@@ -199,6 +199,18 @@ TEST(BandKernel, Band1VanishesAtNyquist) {
     EXPECT_LT(gain(kBandKernels[0].taps, kNyquist), 0.01);
 }
 
+// A constant, and the rail's long waves near it (its largest by far), must
+// not leak into any band: every kernel's taps sum to (nearly) nothing.
+TEST(BandKernel, NoKernelPassesTheMean) {
+    for (const BandKernel& kernel : kBandKernels) {
+        double sum = 0;
+        for (const double tap : kernel.taps) {
+            sum += tap;
+        }
+        EXPECT_LT(std::abs(sum), 1e-4) << "band " << kernel.band;
+    }
+}
+
 TEST(BandKernel, SinusoidsPassOnlyTheirBand) {
     const double band1At60mm = sinusoidGain(kBandKernels[0].taps, 0.060);
     EXPECT_GE(band1At60mm, 0.95);
