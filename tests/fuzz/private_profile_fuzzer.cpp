@@ -7,6 +7,7 @@
 // after another.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,12 +114,39 @@ std::vector<std::optional<std::string>> valuesOf(const std::vector<Key>& keys,
     return values;
 }
 
+// A whole text that strtoll reads to its end (blanks around it allowed) and
+// an int32 holds.
+std::optional<std::int32_t> referencePlainInt(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    const bool digits = std::any_of(text.c_str(), static_cast<const char*>(end),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    while (end != text.c_str() + text.size() && std::isspace(static_cast<unsigned char>(*end))) {
+        ++end;
+    }
+    if (!digits || end != text.c_str() + text.size() || errno == ERANGE ||
+        value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
 // The typed reads of the settings load, into fields as the record has them.
 void readAsTheLoadDoes(const Key& key, const std::string& value, const std::string& path) {
     check(platform::utf8ToGbk(value).size() <= platform::kProfileValueBytes,
           "a value fits the 254-byte field");
     check(core::leadingInt(value) == referenceInt(value), "integers read as atoi, held to int32");
     check(std::isfinite(core::leadingDouble(value)), "decimal numbers are finite");
+    // A setting must be a number as a whole: then it is its own leading number.
+    const std::optional<std::int32_t> plainInt = core::plainInt(value);
+    check(plainInt == referencePlainInt(value), "a whole integer is what strtoll reads whole");
+    const std::optional<double> plainDouble = core::plainDouble(value);
+    check(!plainDouble || *plainDouble == core::leadingDouble(value),
+          "a whole number is its leading number");
+    check(!plainInt || plainDouble == static_cast<double>(*plainInt),
+          "a whole integer is a whole number");
     std::int32_t integer = 0;
     double number = 0;
     char character = 0;
