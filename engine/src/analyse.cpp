@@ -1,5 +1,6 @@
 // The library's exported functions: three over the process's default
 // engine, three over engines of the host's own.
+#include <limits>
 #include <new>
 
 #include "engine.h"
@@ -14,9 +15,10 @@ namespace {
 // No exception leaves the library: a record too large for memory ends the
 // call with its own code.
 int analyseOn(kestova::Engine& engine, const char* path,
-              const std::array<double, kestova::kBandCount>& limits) {
+              const std::array<double, kestova::kBandCount>& limits,
+              const KestovaOptions* options = nullptr) {
     try {
-        return engine.analyse(path ? path : "", limits);
+        return engine.analyse(path ? path : "", limits, options);
     } catch (const std::bad_alloc&) {
         engine.forget();
         return KESTOVA_OUT_OF_MEMORY;
@@ -60,6 +62,21 @@ KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* win
     engine->engine.setWindow(window);
     const int result =
         analyseOn(engine->engine, path, {dTh30_100, dTh100_300, dTh300_1000, dTh1000_3000});
+    engine->engine.setWindow(nullptr);
+    return result;
+}
+
+KESTOVA_API int KestovaAnalyseWithOptions(KestovaEngine* engine, KestovaHostWindow* window,
+                                          const char* path, const double* limits,
+                                          const KestovaOptions* options) {
+    if (engine == nullptr || limits == nullptr) {
+        return KESTOVA_CANNOT_OPEN;
+    }
+    static const KestovaOptions kDefault = {KESTOVA_INVERSION_FOUR_SENSOR,
+                                            std::numeric_limits<double>::quiet_NaN()};
+    engine->engine.setWindow(window);
+    const int result = analyseOn(engine->engine, path, {limits[0], limits[1], limits[2], limits[3]},
+                                 options != nullptr ? options : &kDefault);
     engine->engine.setWindow(nullptr);
     return result;
 }

@@ -41,8 +41,11 @@ int Engine::registerCallback(void (*callback)(void)) {
 
 void Engine::forget() {
     inversion_.reset();
+    sensorInversion_.reset();
     bandFilters_.reset();
     samples_ = {};
+    s3MinusS2_ = {};
+    s4MinusS2_ = {};
     distances_ = {};
     for (auto& band : bands_) {
         band = {};
@@ -58,7 +61,8 @@ void Engine::send(uintptr_t code, uintptr_t data, uintptr_t axis, uintptr_t coun
     window_->sendMessage(window_, KESTOVA_WM_PANEL_MESSAGE, word(&message), lparam);
 }
 
-int Engine::analyse(const std::string& path, const std::array<double, kBandCount>& limits) {
+int Engine::analyse(const std::string& path, const std::array<double, kBandCount>& limits,
+                    const KestovaOptions* options) {
     for (double limit : limits) {
         if (!isValidLimit(limit)) {
             return KESTOVA_BAD_LIMIT;
@@ -70,18 +74,51 @@ int Engine::analyse(const std::string& path, const std::array<double, kBandCount
     }
     send(KESTOVA_CODE_FILE_INFO, word(&facts.info), 0, 0, 0);
 
-    loadSamples(path, facts, samples_);
+    const int requested = options != nullptr ? options->inversion : KESTOVA_INVERSION_THREE_SENSOR;
+    const bool fourSensor = requested == KESTOVA_INVERSION_FOUR_SENSOR;
+    loadSamples(path, facts, samples_, fourSensor ? &s3MinusS2_ : nullptr,
+                fourSensor ? &s4MinusS2_ : nullptr);
     const std::size_t n = samples_.size();
     distances_.resize(n);
     fillDistanceAxis(facts.startPosition, facts.endPosition, distances_);
 
     removeSpikes(samples_);
-    if (n >= kMinimumInversionLength) {
+    if (fourSensor) {
+        // A glitch of 3# shows in its chord alone, one of 4# in both.
+        removeSpikes(s3MinusS2_);
+        removeSpikes(s4MinusS2_);
+    }
+    InversionOutcome outcome;
+    if (n >= kMinimumInversionLength && requested == KESTOVA_INVERSION_THREE_SENSOR) {
         if (!inversion_ || inversion_->size() != n) {
             inversion_.reset();  // one length in memory at a time
             inversion_ = std::make_unique<ProfileInversion>(n);
         }
         inversion_->apply(samples_);
+    } else if (n >= kMinimumInversionLength) {
+        if (!sensorInversion_ || sensorInversion_->size() != n) {
+            sensorInversion_.reset();
+            sensorInversion_ = std::make_unique<SensorInversion>(n);
+        }
+        const double given = options->sensor3OffsetMm;
+        outcome = fourSensor
+                      ? sensorInversion_->applyFourSensor(
+                            samples_, s3MinusS2_, s4MinusS2_,
+                            std::isfinite(given) ? std::optional<double>(given) : std::nullopt)
+                      : sensorInversion_->applyThreeSensor(samples_);
+    }
+    if (options != nullptr) {
+        KestovaInversionInfo info{};
+        info.requested = requested;
+        info.used = static_cast<std::int32_t>(
+            n >= kMinimumInversionLength ? outcome.used : InversionKind::ThreeSensor);
+        info.fallback = static_cast<std::int32_t>(outcome.fallback);
+        info.offsetMeasured = outcome.offsetMeasured ? 1 : 0;
+        info.sensor3OffsetMm = outcome.sensor3OffsetMm.value_or(std::nan(""));
+        info.offsetSpreadMm = outcome.offsetSpreadMm;
+        info.misfit = outcome.misfit;
+        info.noiseMm = outcome.noiseMm;
+        send(KESTOVA_CODE_INVERSION, word(&info), 0, 0, facts.side);
     }
     const intptr_t side = facts.side;
     send(KESTOVA_CODE_PROFILE, word(samples_.data()), word(distances_.data()), n, side);

@@ -11,6 +11,7 @@
 #include "engine_constants.h"
 #include "kestova/kestova.h"
 #include "profile_reconstruction.h"
+#include "sensor_inversion.h"
 
 namespace kestova {
 
@@ -30,7 +31,10 @@ public:
     int setWindow(KestovaHostWindow* window);
     int registerCallback(void (*callback)(void));
     // What Analyse returns; every message goes to this engine's window.
-    int analyse(const std::string& path, const std::array<double, kBandCount>& limits);
+    // Without options, the three-sensor inversion Analyse has always done;
+    // with them, as they say, and code 20 tells what was done.
+    int analyse(const std::string& path, const std::array<double, kBandCount>& limits,
+                const KestovaOptions* options = nullptr);
     // Frees what the engine keeps between calls (after running out of
     // memory, say); the next call prepares it again.
     void forget();
@@ -41,8 +45,11 @@ private:
     KestovaHostWindow* window_ = nullptr;
     void (*notify_)(void) = nullptr;
     std::unique_ptr<ProfileInversion> inversion_;
+    std::unique_ptr<SensorInversion> sensorInversion_;
     std::unique_ptr<BandFilterBank> bandFilters_;
     std::vector<double> samples_;
+    std::vector<double> s3MinusS2_;
+    std::vector<double> s4MinusS2_;
     std::vector<double> distances_;
     std::array<std::vector<double>, kBandCount> bands_;
 };

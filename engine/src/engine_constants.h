@@ -19,6 +19,12 @@ inline constexpr std::array<ChordTap, 3> kChordTaps = {{
     {3, 0.3106779661016949, 104.0},
 }};
 
+// Where sensors 1#, 2# and 4# sit along the rail, mm (as the chord's taps).
+// Where 3# sits is the trolley's own: measured from its recordings or given.
+inline constexpr double kSensor1OffsetMm = -696.0;
+inline constexpr double kSensor2OffsetMm = -132.0;
+inline constexpr double kSensor4OffsetMm = 104.0;
+
 // The value of pi the inversion uses.
 inline constexpr double kPi = 3.1415926;
 

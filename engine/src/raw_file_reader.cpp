@@ -131,7 +131,18 @@ std::vector<double> loadSamples(const std::string& path, const RawFileFacts& fac
 }
 
 void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector<double>& samples) {
+    loadSamples(path, facts, samples, nullptr, nullptr);
+}
+
+void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector<double>& samples,
+                 std::vector<double>* s3MinusS2, std::vector<double>* s4MinusS2) {
     samples.clear();
+    if (s3MinusS2 != nullptr && s4MinusS2 != nullptr) {
+        s3MinusS2->clear();
+        s4MinusS2->clear();
+    } else {
+        s3MinusS2 = s4MinusS2 = nullptr;
+    }
     const std::uint64_t trailerBytes = facts.hasTrailer ? kFileHeaderSize : 0;
     if (facts.fileSize < kFileHeaderSize + trailerBytes) {
         return;
@@ -142,7 +153,12 @@ void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector
     if (!file || fseeko(file.get(), static_cast<off_t>(kFileHeaderSize), SEEK_SET) != 0) {
         return;
     }
-    samples.reserve(static_cast<std::size_t>(frameBytes / sundrel::recording::kFrameSize));
+    const auto frames = static_cast<std::size_t>(frameBytes / sundrel::recording::kFrameSize);
+    samples.reserve(frames);
+    if (s3MinusS2 != nullptr) {
+        s3MinusS2->reserve(frames);
+        s4MinusS2->reserve(frames);
+    }
 
     const auto w1 = kChordTaps[0].weight;
     const auto w2 = kChordTaps[1].weight;
@@ -153,6 +169,11 @@ void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector
         const double d2 = words[1] * facts.slope[1] + facts.intercept[1];
         const double d4 = words[3] * facts.slope[3] + facts.intercept[3];
         samples.push_back(w1 * d1 + w2 * d2 + w4 * d4);
+        if (s3MinusS2 != nullptr) {
+            const double d3 = words[2] * facts.slope[2] + facts.intercept[2];
+            s3MinusS2->push_back(d3 - d2);
+            s4MinusS2->push_back(d4 - d2);
+        }
     };
 
     std::array<std::uint8_t, kReadChunkBytes> chunk{};

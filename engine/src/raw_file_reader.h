@@ -33,6 +33,11 @@ int checkRawFile(const std::string& path, RawFileFacts& facts);
 std::vector<double> loadSamples(const std::string& path, const RawFileFacts& facts);
 // The same into `samples`, whose memory is used again when it suffices.
 void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector<double>& samples);
+// The same with, per frame, the differences s3 - s2 and s4 - s2 of the
+// calibrated readings (mm), which the four-sensor inversion's second chord is
+// made of: bounce cancels in them, pitch in the chord.
+void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector<double>& samples,
+                 std::vector<double>* s3MinusS2, std::vector<double>* s4MinusS2);
 
 // Spreads n positions evenly from the start: start + i * (end - start) / n.
 std::vector<double> buildDistanceAxis(double startPosition, double endPosition, std::size_t n);

@@ -30,37 +30,59 @@ class KestovaCli(unittest.TestCase):
 
     def test_json_lines_come_in_message_order_per_file(self):
         codes = [m.get("code", "file") for m in self.messages]
-        one_file = [13, 12, 14, 15, 16, 17, 18, 19, "file"]
+        one_file = [13, 20, 12, 14, 15, 16, 17, 18, 19, "file"]
         self.assertEqual(codes, one_file + one_file)
-        self.assertEqual(self.messages[8], {"file": self.left, "return": 0})
+        self.assertEqual(self.messages[9], {"file": self.left, "return": 0})
 
     def test_keys_are_exactly_the_documented_ones(self):
-        info, profile = self.messages[0], self.messages[1]
+        info, inversion, profile = self.messages[0], self.messages[1], self.messages[2]
         self.assertEqual(list(info), ["code", "lparam", "lineName", "department", "staffName",
                                       "startTime", "forward", "startPosition", "endPosition"])
         self.assertEqual((info["lineName"], info["department"], info["staffName"]),
                          ("京沪线", "工务段", "张三"))
         self.assertEqual(info["startPosition"], 1000.0)
         self.assertEqual(info["endPosition"], 1250.0)
+        self.assertEqual(list(inversion), ["code", "lparam", "requested", "inversion", "fallback",
+                                           "sensor3OffsetMm", "offsetMeasured", "offsetSpreadMm",
+                                           "misfit", "noiseMm"])
         self.assertEqual(list(profile), ["code", "lparam", "count"])  # arrays only on request
         self.assertEqual(profile["count"], 12500)
-        ratios = self.messages[6]
+        ratios = self.messages[7]
         self.assertEqual(list(ratios), ["code", "lparam", "count", "data", "axis"])
         self.assertEqual(ratios["axis"], [1.0, 2.0, 3.0, 4.0])
-        sections = self.messages[7]
+        sections = self.messages[8]
         self.assertEqual(sections["count"], len(sections["sections"]))
         first = sections["sections"][0]
         self.assertEqual(list(first), ["range", "side", "bands"])
         self.assertEqual(first["range"], "1+0-->1+100")
         self.assertEqual(list(first["bands"][0]), ["ratio", "peakToPeak", "position"])
-        self.assertEqual(self.messages[10]["lparam"], 2)  # the right file's profile
+        self.assertEqual(self.messages[12]["lparam"], 2)  # the right file's profile
 
     def test_arrays_carry_data_and_distances(self):
         lines = run(TOOLS["kestova"], "analyse", "--json", "--arrays", self.left).stdout
-        profile = json.loads(lines.splitlines()[1])
+        profile = json.loads(lines.splitlines()[2])
         self.assertEqual(len(profile["data"]), profile["count"])
         self.assertEqual(profile["axis"][0], 1000.0)
         self.assertAlmostEqual(profile["axis"][1] - profile["axis"][0], 0.02, places=12)
+
+    def test_the_four_sensor_inversion_finds_3_where_the_trolley_has_it(self):
+        # sundrel-synth's trolley has 3# at -28 mm unless told otherwise.
+        inversion = self.messages[1]
+        self.assertEqual((inversion["requested"], inversion["inversion"]),
+                         ("four-sensor", "four-sensor"))
+        self.assertTrue(inversion["offsetMeasured"])
+        self.assertAlmostEqual(inversion["sensor3OffsetMm"], -28.0, delta=0.3)
+        given = [json.loads(line) for line in run(
+            TOOLS["kestova"], "analyse", "--json", "--sensor3-offset", "-28", self.left
+        ).stdout.splitlines()][1]
+        self.assertEqual((given["sensor3OffsetMm"], given["offsetMeasured"]), (-28.0, False))
+        # The exported Analyse: the chord of three, and no word of it.
+        legacy = [json.loads(line).get("code", "file") for line in run(
+            TOOLS["kestova"], "analyse", "--json", "--inversion", "three-sensor", self.left
+        ).stdout.splitlines()]
+        self.assertEqual(legacy, [13, 12, 14, 15, 16, 17, 18, 19, "file"])
+        text = run(TOOLS["kestova"], "analyse", self.left).stdout
+        self.assertRegex(text, r"Inversion: +four-sensor, 3# at -2[78]\.\d\d mm \(measured\)")
 
     def test_summary_shows_the_file_and_its_sections(self):
         text = run(TOOLS["kestova"], "analyse", self.left).stdout
@@ -92,7 +114,9 @@ class KestovaCli(unittest.TestCase):
         for args in (["analyse"], ["analyse", "--limits", "0.1,0.1", self.left],
                      ["analyse", "--limits", "nan,0.1,0.1,0.1", self.left],
                      ["analyse", "--jobs", "0", self.left], ["analyse", "--jobs", "x", self.left],
-                     ["frobnicate", self.left], ["analyse", "--arrays", self.left], []):
+                     ["frobnicate", self.left], ["analyse", "--arrays", self.left],
+                     ["analyse", "--inversion", "two-sensor", self.left],
+                     ["analyse", "--sensor3-offset", "200", self.left], []):
             result = run(TOOLS["kestova"], *args, check=False)
             self.assertEqual(result.returncode, 2, args)
             self.assertIn("usage", result.stderr)

@@ -44,6 +44,8 @@ constexpr const char* kUsage =
     "  --spikes-per-km N     single-reading spikes per km of each rail (0)\n"
     "  --bounce MM           vertical motion of the device (0)\n"
     "  --pitch MRAD          pitch of the device (0)\n"
+    "  --sensor3-offset MM   where this trolley has 3# along the rail (-28; 1# -696,\n"
+    "                        2# -132, 4# 104)\n"
     "  --seed N              seed of the random parts (1)\n"
     "  --calibration S:I,... true lines of the sensors: eight slope:intercept pairs,\n"
     "                        left 1#-4# then right 1#-4#\n"
@@ -133,6 +135,8 @@ Settings parse(sundrel::options::ArgumentCursor args) {
             box.track.bounceMm = number(value(), arg);
         } else if (arg == "--pitch") {
             box.track.pitchMradian = number(value(), arg);
+        } else if (arg == "--sensor3-offset") {
+            box.track.sensor3OffsetMm = number(value(), arg);
         } else if (arg == "--seed") {
             box.track.seed = count<std::uint64_t>(number(value(), arg), arg);
         } else if (arg == "--calibration") {

@@ -3,6 +3,7 @@
 // --jobs N it analyses N files at once, each thread on an engine of its own,
 // and prints every file's output whole, in the order the files were given.
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +21,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestova analyse [--limits T1,T2,T3,T4] [--json] [--arrays] [--jobs N] FILE...\n"
+    "usage: kestova analyse [--limits T1,T2,T3,T4] [--json] [--arrays] [--jobs N]\n"
+    "                       [--inversion KIND] [--sensor3-offset MM] FILE...\n"
     "  --limits  peak-to-peak limits of the bands 30-100, 100-300, 300-1000 and\n"
     "            1000-3000 mm, in mm (default 0.1 each)\n"
+    "  --inversion  four-sensor (default: both chords, 3#'s place measured or\n"
+    "            given), three-sensor (1# 2# 4#, as the exported Analyse) or\n"
+    "            three-sensor-noise (1# 2# 4#, weak lines kept to the noise)\n"
+    "  --sensor3-offset  where the trolley has 3# along the rail, mm (1# -696,\n"
+    "            2# -132, 4# 104); measured from each file without it\n"
     "  --json    one JSON object per message, in the order received\n"
     "  --arrays  with --json: include the profile and band arrays\n"
     "  --jobs    files analysed at once, on as many threads (default 1)\n";
@@ -51,8 +58,8 @@ struct EngineDeleter {
 
 // One file on an engine of its own, its whole output as text.
 std::string analyseToText(KestovaEngine* engine, const std::string& file,
-                          const std::array<double, 4>& limits, bool json, bool arrays,
-                          int& result) {
+                          const std::array<double, 4>& limits, const KestovaOptions* options,
+                          bool json, bool arrays, int& result) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
@@ -63,8 +70,11 @@ std::string analyseToText(KestovaEngine* engine, const std::string& file,
         kestova::cli::MessagePrinter printer(out, json, arrays);
         Host host{{deliver, nullptr}, &printer};
         printer.beginFile(file);
-        result = KestovaAnalyseWith(engine, &host.window, file.c_str(), limits[0], limits[1],
-                                    limits[2], limits[3]);
+        result = options != nullptr
+                     ? KestovaAnalyseWithOptions(engine, &host.window, file.c_str(), limits.data(),
+                                                 options)
+                     : KestovaAnalyseWith(engine, &host.window, file.c_str(), limits[0], limits[1],
+                                          limits[2], limits[3]);
         printer.endFile(file, result);
     }
     std::fclose(out);
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
     bool json = false;
     bool arrays = false;
     std::size_t jobs = 1;
+    KestovaOptions options{KESTOVA_INVERSION_FOUR_SENSOR, std::nan("")};
     std::vector<std::string> files;
     try {
         while (!args.done()) {
@@ -101,6 +112,25 @@ int main(int argc, char** argv) {
                 arrays = true;
             } else if (arg == "--jobs") {
                 jobs = sundrel::options::count(args.value(arg), arg);
+            } else if (arg == "--inversion") {
+                const std::string kind = args.value(arg);
+                if (kind == "four-sensor") {
+                    options.inversion = KESTOVA_INVERSION_FOUR_SENSOR;
+                } else if (kind == "three-sensor") {
+                    options.inversion = KESTOVA_INVERSION_THREE_SENSOR;
+                } else if (kind == "three-sensor-noise") {
+                    options.inversion = KESTOVA_INVERSION_THREE_SENSOR_NOISE;
+                } else {
+                    return usageError(
+                        "--inversion is four-sensor, three-sensor or "
+                        "three-sensor-noise, not '" +
+                        kind + "'");
+                }
+            } else if (arg == "--sensor3-offset") {
+                options.sensor3OffsetMm = sundrel::options::number(args.value(arg), arg);
+                if (!(options.sensor3OffsetMm > -696 && options.sensor3OffsetMm < 104)) {
+                    return usageError("--sensor3-offset lies between 1# (-696) and 4# (104)");
+                }
             } else if (arg == "--limits") {
                 limits = sundrel::options::limits(args.value(arg), arg);
             } else if (arg.rfind("--limits=", 0) == 0) {
@@ -127,7 +157,10 @@ int main(int argc, char** argv) {
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     int exitStatus = 0;
-    if (jobs <= 1) {
+    // The exported Analyse inverts from the three sensors: the other
+    // inversions go through engines of the tool's own.
+    const bool legacy = options.inversion == KESTOVA_INVERSION_THREE_SENSOR;
+    if (jobs <= 1 && legacy) {
         // The default engine, through SetWnd and Analyse, printing as the
         // messages arrive.
         kestova::cli::MessagePrinter printer(stdout, json, arrays);
@@ -162,8 +195,8 @@ int main(int argc, char** argv) {
         sundrel::jobs::runInOrder<std::string>(
             files.size(), jobs, [&](std::size_t i) { return joins[i]; },
             [&](std::size_t worker, std::size_t i) {
-                return analyseToText(engines[worker].get(), files[i], limits, json, arrays,
-                                     results[i]);
+                return analyseToText(engines[worker].get(), files[i], limits,
+                                     legacy ? nullptr : &options, json, arrays, results[i]);
             },
             [&](std::size_t i, std::string& output) {
                 std::fwrite(output.data(), 1, output.size(), stdout);

@@ -20,6 +20,34 @@ std::string utf8(const char (&field)[N]) {
     return utf8(field, N);
 }
 
+const char* inversionName(std::int32_t inversion) {
+    switch (inversion) {
+        case KESTOVA_INVERSION_THREE_SENSOR:
+            return "three-sensor";
+        case KESTOVA_INVERSION_THREE_SENSOR_NOISE:
+            return "three-sensor-noise";
+        case KESTOVA_INVERSION_FOUR_SENSOR:
+            return "four-sensor";
+        default:
+            return "unknown";
+    }
+}
+
+const char* fallbackName(std::int32_t fallback) {
+    switch (fallback) {
+        case KESTOVA_FALLBACK_TOO_SHORT:
+            return "too short to measure 3#";
+        case KESTOVA_FALLBACK_AMBIGUOUS:
+            return "too few wavelengths to place 3#";
+        case KESTOVA_FALLBACK_INCONSISTENT:
+            return "the halves place 3# apart";
+        case KESTOVA_FALLBACK_GIVEN_DOES_NOT_FIT:
+            return "3# is not at the offset given";
+        default:
+            return "";
+    }
+}
+
 const double* doubles(uintptr_t word) {
     return reinterpret_cast<const double*>(word);
 }
@@ -105,6 +133,20 @@ void MessagePrinter::printJson(const PanelMessage& message, intptr_t lparam) {
             json.endArray();
             break;
         }
+        case KESTOVA_CODE_INVERSION: {
+            KestovaInversionInfo info{};
+            std::memcpy(&info, reinterpret_cast<const void*>(message.data), sizeof info);
+            json.textField("requested", inversionName(info.requested))
+                .textField("inversion", inversionName(info.used))
+                .textField("fallback", fallbackName(info.fallback))
+                .field("sensor3OffsetMm", info.sensor3OffsetMm)
+                .key("offsetMeasured")
+                .boolean(info.offsetMeasured != 0)
+                .field("offsetSpreadMm", info.offsetSpreadMm)
+                .field("misfit", info.misfit)
+                .field("noiseMm", info.noiseMm);
+            break;
+        }
         default:
             json.field("count", message.count);
             break;
@@ -121,6 +163,11 @@ void MessagePrinter::collect(const PanelMessage& message, intptr_t lparam) {
         case KESTOVA_CODE_PROFILE:
             side_ = lparam;
             samples_ = message.count;
+            break;
+        case KESTOVA_CODE_INVERSION:
+            std::memcpy(&inversion_, reinterpret_cast<const void*>(message.data),
+                        sizeof inversion_);
+            haveInversion_ = true;
             break;
         case KESTOVA_CODE_EXCEED_RATIOS:
             ratios_.assign(doubles(message.data), doubles(message.data) + message.count);
@@ -162,6 +209,16 @@ void MessagePrinter::printSummary(const std::string& path, int result) {
     std::fprintf(out_, "  Direction:   %s\n", info_.forward ? "forward" : "backward");
     std::fprintf(out_, "  Positions:   %.3f m to %.3f m\n", info_.startPosition, info_.endPosition);
     std::fprintf(out_, "  Rail:        %s, %zu samples\n", sideName(side_), samples_);
+    if (haveInversion_) {
+        std::fprintf(out_, "  Inversion:   %s", inversionName(inversion_.used));
+        if (inversion_.used == KESTOVA_INVERSION_FOUR_SENSOR) {
+            std::fprintf(out_, ", 3# at %.2f mm (%s)", inversion_.sensor3OffsetMm,
+                         inversion_.offsetMeasured ? "measured" : "given");
+        } else if (inversion_.fallback != KESTOVA_FALLBACK_NONE) {
+            std::fprintf(out_, " (%s)", fallbackName(inversion_.fallback));
+        }
+        std::fprintf(out_, ", sensor noise %.4f mm\n", inversion_.noiseMm);
+    }
     std::fprintf(out_, "  Exceed ratio (%%):");
     for (std::size_t b = 0; b < ratios_.size() && b < 4; ++b) {
         std::fprintf(out_, "  %s mm %.3f", kBandNames[b], ratios_[b]);

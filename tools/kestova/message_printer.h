@@ -34,6 +34,8 @@ private:
     AnalysisInfoBlock info_{};
     intptr_t side_ = 0;
     std::size_t samples_ = 0;
+    bool haveInversion_ = false;
+    KestovaInversionInfo inversion_{};
     std::vector<double> ratios_;
     std::vector<SectionRecord> sections_;
 };

@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  --spike-height MM     height of each spike (0.5)\n"
     "  --bounce MM           vertical motion of the device (0)\n"
     "  --pitch MRAD          pitch of the device (0)\n"
+    "  --sensor3-offset MM   where this trolley has 3# along the rail (-28; 1# -696,\n"
+    "                        2# -132, 4# 104)\n"
     "  --junk N              stray bytes before the first frame (0)\n"
     "  --line TEXT  --department TEXT  --staff TEXT   run information (UTF-8)\n"
     "  --time YYYYMMDDhhmmss start time, also the files' names (now)\n"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) try {
             plan.bounceMm = number(value(), arg);
         } else if (arg == "--pitch") {
             plan.pitchMradian = number(value(), arg);
+        } else if (arg == "--sensor3-offset") {
+            plan.sensor3OffsetMm = number(value(), arg);
         } else if (arg == "--junk") {
             plan.junkBytes = wholeNumber(value(), arg, kLargestWholeNumber);
         } else if (arg == "--line") {

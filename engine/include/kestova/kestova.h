@@ -46,6 +46,13 @@
  *     response is at least 0.2; elsewhere (wavelengths above about 2.28 m and
  *     three narrow gaps near 47, 80 and 115 mm) the line keeps the chord's
  *     response. Records of fewer than 10 samples are not inverted.
+ *
+ * KestovaAnalyseWithOptions can invert otherwise: from all four sensors (a
+ * second chord of 2#, 3# and 4# beside the first, combined line by line by
+ * least squares, so that no wavelength from 42 mm to 2 m is seen weakly),
+ * or from the three with a floor that follows the recording's own noise
+ * instead of 0.2. It says what it did in a message of its own (code 20)
+ * before the profile.
  */
 #ifndef KESTOVA_KESTOVA_H
 #define KESTOVA_KESTOVA_H
@@ -104,7 +111,9 @@ typedef struct PanelMessage {
  *   18    4 exceed ratios, percent        doubles 1.0 2.0 3.0 4.0  4      side
  *   19    SectionRecord array      0 (no value)            records 0
  * side: 1 left rail, 2 right rail. n may be 0 when the file holds no complete
- * frame of its side; code 19 then carries no record. */
+ * frame of its side; code 19 then carries no record.
+ * KestovaAnalyseWithOptions sends, between 13 and 12:
+ *   20    KestovaInversionInfo            0                       0      side */
 enum {
     KESTOVA_CODE_PROFILE = 12,
     KESTOVA_CODE_FILE_INFO = 13,
@@ -113,7 +122,24 @@ enum {
     KESTOVA_CODE_BAND_300_1000 = 16,
     KESTOVA_CODE_BAND_1000_3000 = 17,
     KESTOVA_CODE_EXCEED_RATIOS = 18,
-    KESTOVA_CODE_SECTIONS = 19
+    KESTOVA_CODE_SECTIONS = 19,
+    KESTOVA_CODE_INVERSION = 20
+};
+
+/* How the profile is reconstructed from the sensors. */
+enum {
+    KESTOVA_INVERSION_THREE_SENSOR = 0,       /* 1# 2# 4#, floor 0.2: as Analyse */
+    KESTOVA_INVERSION_THREE_SENSOR_NOISE = 1, /* 1# 2# 4#, floor at the recording's noise */
+    KESTOVA_INVERSION_FOUR_SENSOR = 2         /* both chords; 3#'s place measured or given */
+};
+
+/* Why a four-sensor inversion used the three sensors instead. */
+enum {
+    KESTOVA_FALLBACK_NONE = 0,
+    KESTOVA_FALLBACK_TOO_SHORT = 1,         /* too short to measure where 3# sits */
+    KESTOVA_FALLBACK_AMBIGUOUS = 2,         /* too few wavelengths on the rail to tell */
+    KESTOVA_FALLBACK_INCONSISTENT = 3,      /* the recording's halves disagree */
+    KESTOVA_FALLBACK_GIVEN_DOES_NOT_FIT = 4 /* 3# is not at the offset given */
 };
 
 /* ---- Payloads (packed, little-endian) --------------------------------- */
@@ -146,6 +172,25 @@ typedef struct SectionRecord {
     int32_t side;                  /* 1 left, 2 right */
     BandResult bands[4];           /* 30-100, 100-300, 300-1000, 1000-3000 mm */
 } SectionRecord;
+
+/* What KestovaAnalyseWithOptions is asked to do. */
+typedef struct KestovaOptions {
+    int32_t inversion;      /* KESTOVA_INVERSION_* */
+    double sensor3OffsetMm; /* where 3# sits along the rail (1# at -696, 2# at -132,
+                               4# at 104 mm); NaN: measured from the recording */
+} KestovaOptions;
+
+/* Code 20: what the inversion did. */
+typedef struct KestovaInversionInfo {
+    int32_t requested;      /* KESTOVA_INVERSION_* asked for */
+    int32_t used;           /* KESTOVA_INVERSION_* done */
+    int32_t fallback;       /* KESTOVA_FALLBACK_*: why not four-sensor when asked */
+    uint8_t offsetMeasured; /* nonzero: sensor3OffsetMm measured from this recording */
+    double sensor3OffsetMm; /* used; NaN when the three sensors were */
+    double offsetSpreadMm;  /* between the recording's halves, when measured */
+    double misfit;          /* of 3#'s chord at that offset: 0 exact, 1 unexplained */
+    double noiseMm;         /* the sensors' noise the recording shows, RMS */
+} KestovaInversionInfo;
 
 #pragma pack(pop)
 
@@ -191,6 +236,12 @@ KESTOVA_API void KestovaDestroyEngine(KestovaEngine* engine);
 KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* window,
                                    const char* path, double dTh30_100, double dTh100_300,
                                    double dTh300_1000, double dTh1000_3000);
+
+/* KestovaAnalyseWith, inverting as `options` say (null: four-sensor, 3#'s
+ * place measured), with code 20 before the profile. limits: 4 doubles. */
+KESTOVA_API int KestovaAnalyseWithOptions(KestovaEngine* engine, KestovaHostWindow* window,
+                                          const char* path, const double* limits,
+                                          const KestovaOptions* options);
 
 #ifdef __cplusplus
 }

@@ -85,7 +85,7 @@ std::array<SensorCalibration, 8> RecordingPlan::defaultCalibration() {
 SurfaceModel::SurfaceModel(const RailSurface& surface, std::uint64_t seed) {
     for (const Corrugation& c : surface.corrugations) {
         components_.push_back(
-            {kTwoPi * 1000.0 / c.wavelengthMm, c.amplitudeMm, 0.0, c.fromM, c.toM});
+            {kTwoPi * 1000.0 / c.wavelengthMm, c.amplitudeMm, c.phase, c.fromM, c.toM});
     }
     if (surface.roughnessMm > 0) {
         std::mt19937_64 random(seed);
@@ -121,6 +121,8 @@ RailFrameSource::RailFrameSource(const RecordingPlan& plan, RailSide side)
       metresPerFrame_(plan.metresPerFrame),
       bounceMm_(plan.bounceMm),
       pitchMradian_(plan.pitchMradian),
+      offsetsMm_{kChordSensorOffsetsMm[0], kChordSensorOffsetsMm[1], plan.sensor3OffsetMm,
+                 kChordSensorOffsetsMm[2]},
       spikeHeightMm_((side == RailSide::Left ? plan.left : plan.right).spikeHeightMm),
       surface_(side == RailSide::Left ? plan.left : plan.right,
                plan.seed * 2 + static_cast<std::uint64_t>(side)) {
@@ -158,9 +160,9 @@ recording::SensorWords RailFrameSource::words(std::size_t i) const {
     const double pitch = pitchMradian_ * 1e-3 * std::sin(kTwoPi * x / 2.3 + 0.4);
     recording::SensorWords words{};
     for (std::size_t k = 0; k < 4; ++k) {
-        const double offsetM = kSensorOffsetsMm[k] / 1000.0;
+        const double offsetM = offsetsMm_[k] / 1000.0;
         const double displacement =
-            kStandoffMm[k] + surface_.heightMm(x + offsetM) + bounce + pitch * kSensorOffsetsMm[k];
+            kStandoffMm[k] + surface_.heightMm(x + offsetM) + bounce + pitch * offsetsMm_[k];
         words[k] = sensorWord(displacement, calibration_[k]);
     }
     if (spikePeriod_ > 0 && !spikes_.empty()) {

@@ -15,6 +15,7 @@ namespace sundrel::synth {
 struct Corrugation {
     double wavelengthMm = 0;  // > 0
     double amplitudeMm = 0;   // half the peak-to-peak height
+    double phase = 0;         // radians at the first frame
     // Where along the run it lies, metres from the first frame: [fromM, toM).
     // The rail goes on beyond the run's ends (sensors lead and trail it).
     double fromM = -std::numeric_limits<double>::infinity();
@@ -33,6 +34,11 @@ struct SensorCalibration {
     double intercept = 0;   // mm
 };
 
+// Along-track offsets of sensors 1#, 2# and 4# from the chord's reference,
+// mm, and where the synthetic trolley has 3# unless told otherwise.
+inline constexpr std::array<double, 3> kChordSensorOffsetsMm = {-696.0, -132.0, 104.0};
+inline constexpr double kDefaultSensor3OffsetMm = -28.0;
+
 // A measurement run of both rails, as the acquisition would have recorded it.
 struct RecordingPlan {
     double lengthM = 1000;         // travelled distance, > 0
@@ -45,8 +51,11 @@ struct RecordingPlan {
     double recordedLengthScale = 1.0;
     RailSurface left;
     RailSurface right;
-    double bounceMm = 0;        // vertical motion of the device, cancels out
-    double pitchMradian = 0;    // pitch of the device, cancels out
+    double bounceMm = 0;      // vertical motion of the device, cancels out
+    double pitchMradian = 0;  // pitch of the device, cancels out
+    // Where this trolley has 3# along the rail, mm (1#, 2# and 4# sit at
+    // -696, -132 and 104): its own, which the analysis measures.
+    double sensor3OffsetMm = kDefaultSensor3OffsetMm;
     std::size_t junkBytes = 0;  // stray bytes before the first frame of each file
     std::string lineName;       // UTF-8
     std::string department;     // UTF-8
@@ -58,9 +67,6 @@ struct RecordingPlan {
 
     static std::array<SensorCalibration, 8> defaultCalibration();
 };
-
-// Along-track offsets of sensors 1# to 4# from the chord's reference, mm.
-inline constexpr std::array<double, 4> kSensorOffsetsMm = {-696.0, -132.0, -28.0, 104.0};
 
 struct RecordingPair {
     std::string leftPath;
@@ -114,6 +120,7 @@ private:
     double metresPerFrame_;
     double bounceMm_;
     double pitchMradian_;
+    std::array<double, 4> offsetsMm_;  // of 1# to 4#
     double spikeHeightMm_;
     std::array<SensorCalibration, 4> calibration_;
     SurfaceModel surface_;

@@ -1,0 +1,508 @@
+#include "sensor_inversion.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "engine_constants.h"
+#include "phasor_table.h"
+#include "profile_reconstruction.h"
+
+namespace kestova {
+namespace {
+
+using Complex = std::complex<double>;
+
+// Radians per metre per line of a record of n samples, 50 per metre, as the
+// chord's response takes it.
+double lineSpacing(std::size_t n) {
+    const double w = 50 / static_cast<double>(n) * kPi;
+    return w + w;
+}
+
+// The chord of 1# 2# 4#: its weights' sum of squares (its noise gain).
+double threeSensorNoiseGain() {
+    double sum = 0;
+    for (const ChordTap& tap : kChordTaps) {
+        sum += tap.weight * tap.weight;
+    }
+    return sum;
+}
+
+// A line the chord of 1# 2# 4# sees at least this well counts as seen; the
+// four-sensor combination is held to the same noise gain.
+constexpr double kSeenResponse = 0.2;
+
+// The second chord, s3 - s2 - alpha (s4 - s2) with 3# at `offsetMm`:
+// bounce and pitch cancel for alpha = (o3 - o2) / (o4 - o2).
+double alphaOf(double offsetMm) {
+    return (offsetMm - kSensor2OffsetMm) / (kSensor4OffsetMm - kSensor2OffsetMm);
+}
+
+// Lines [first, end) whose wavelength lies in [shortestMm, longestMm].
+struct LineRange {
+    std::size_t first;
+    std::size_t end;
+};
+LineRange linesWithin(std::size_t n, double shortestMm, double longestMm) {
+    const double perLine = lineSpacing(n);  // rad/m
+    const auto lineOf = [&](double mm) { return 2000 * kPi / (mm * perLine); };
+    const std::size_t nyquistEnd = (n + 1) / 2;
+    // A wavelength on a line's edge belongs to the range, whatever rounding says.
+    const auto first = static_cast<std::size_t>(std::max(1.0, std::ceil(lineOf(longestMm) - 1e-6)));
+    const auto end = std::min(nyquistEnd, static_cast<std::size_t>(lineOf(shortestMm) + 1e-6) + 1);
+    return {first, std::max(first, end)};
+}
+
+// The median of values / ln 2: the mean of exponentially distributed
+// powers, robust against the lines that hold more than noise.
+double exponentialMean(std::vector<double>& values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle / std::log(2.0);
+}
+
+// The sensors' noise variance as the chord of 1# 2# 4# shows it: what it
+// holds where it sees almost nothing of the rail.
+double chordNoiseVariance(std::span<const Complex> lines, std::size_t n) {
+    const LineRange range = linesWithin(n, 40, 2000);
+    const double scale = static_cast<double>(n) * threeSensorNoiseGain();
+    std::vector<double> noise;
+    for (const double seen : {0.1, kSeenResponse}) {
+        noise.clear();
+        for (std::size_t k = range.first; k < range.end && noise.size() < 1u << 16; ++k) {
+            if (std::abs(chordResponse(k, n)) < seen) {
+                noise.push_back(std::norm(lines[k]) / scale);
+            }
+        }
+        if (noise.size() >= 16) {
+            return exponentialMean(noise);
+        }
+    }
+    return 0;
+}
+
+// One line of a piece, ready for the offset search.
+struct OffsetLine {
+    double omega;     // rad/mm
+    Complex surface;  // the rail's line as 1# 2# 4# see it
+    Complex u;        // D + Z e^{i w o2}
+    Complex v;        // E - Z (e^{i w o4} - e^{i w o2})
+};
+
+double offsetCost(const std::vector<OffsetLine>& lines, double offsetMm) {
+    const double alpha = alphaOf(offsetMm);
+    double cost = 0;
+    for (const OffsetLine& line : lines) {
+        cost += std::norm(line.u - alpha * line.v -
+                          line.surface * std::polar(1.0, line.omega * offsetMm));
+    }
+    return cost;
+}
+
+// The lines of a piece of a recording that tell where 3# sits: Hann-windowed
+// (the piece is no period of the rail, and its ends must not leak into the
+// lines compared), between 60 mm and 1 m (shorter waves alias beyond the
+// sampling, longer ones are few), where 1# 2# 4# see the rail well and the
+// rail shows well above the noise, the strongest 1024 of them.
+struct PieceLines {
+    static constexpr std::size_t kFewestTellingLines = 16;
+    std::vector<OffsetLine> lines;  // scaled to |surface| = 1
+    double surfacePower = 0;        // the lines' count
+    bool telling = false;           // enough of them to fit
+
+    PieceLines(std::span<const double> chord, std::span<const double> s3MinusS2,
+               std::span<const double> s4MinusS2) {
+        const std::size_t m = chord.size();
+        RealDft dft(m);
+        std::vector<double> windowed(m);
+        std::vector<Complex> spectra[3];
+        const std::span<const double> records[3] = {chord, s3MinusS2, s4MinusS2};
+        for (int r = 0; r < 3; ++r) {
+            for (std::size_t j = 0; j < m; ++j) {
+                const double w =
+                    0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(j) / static_cast<double>(m));
+                windowed[j] = w * records[r][j];
+            }
+            spectra[r].resize(dft.lineCount());
+            dft.forward(windowed, spectra[r]);
+        }
+        // Only lines well above the noise tell anything; each counts alike,
+        // so that one strong wave, which fits every wavelength further on,
+        // does not outweigh the rest of the rail.
+        const double noiseLine = 20 * chordNoiseVariance(spectra[0], m) * static_cast<double>(m) *
+                                 threeSensorNoiseGain();
+        double strongest = 0;
+        for (const Complex& line : spectra[0]) {
+            strongest = std::max(strongest, std::norm(line));
+        }
+        const double floor = std::max(noiseLine, 1e-6 * strongest);
+        const LineRange range = linesWithin(m, 60, 1000);
+        std::vector<double> power;
+        for (std::size_t k = range.first; k < range.end; ++k) {
+            const Complex h = chordResponse(k, m);
+            if (std::abs(h) < 0.3 || !(std::norm(spectra[0][k]) > floor)) {
+                continue;
+            }
+            const double omega = static_cast<double>(k) * lineSpacing(m) / 1000;
+            const Complex z = spectra[0][k] / h;
+            const Complex p2 = std::polar(1.0, omega * kSensor2OffsetMm);
+            const Complex p4 = std::polar(1.0, omega * kSensor4OffsetMm);
+            const double weight = 1 / std::abs(z);  // |weight z|² = 1
+            lines.push_back({omega, weight * z, weight * (spectra[1][k] + z * p2),
+                             weight * (spectra[2][k] - z * (p4 - p2))});
+            power.push_back(std::norm(z));
+        }
+        constexpr std::size_t kStrongest = 1024;
+        if (lines.size() > kStrongest) {
+            std::vector<std::size_t> order(lines.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = i;
+            }
+            std::nth_element(order.begin(), order.begin() + kStrongest, order.end(),
+                             [&](std::size_t a, std::size_t b) { return power[a] > power[b]; });
+            std::vector<OffsetLine> strongestLines;
+            for (std::size_t i = 0; i < kStrongest; ++i) {
+                strongestLines.push_back(lines[order[i]]);
+            }
+            lines = std::move(strongestLines);
+        }
+        surfacePower = static_cast<double>(lines.size());
+        // A rail of one wave (or none) gives a few lines: every offset a
+        // wavelength further on fits as well.
+        telling = lines.size() >= kFewestTellingLines;
+    }
+
+    double misfit(double offsetMm) const { return offsetCost(lines, offsetMm) / surfacePower; }
+};
+
+}  // namespace
+
+std::optional<OffsetFit> fitSensor3Offset(std::span<const double> chord,
+                                          std::span<const double> s3MinusS2,
+                                          std::span<const double> s4MinusS2) {
+    const std::size_t m = chord.size();
+    if (m < kOffsetPieceMinimum || s3MinusS2.size() != m || s4MinusS2.size() != m) {
+        return std::nullopt;
+    }
+    const PieceLines piece(chord, s3MinusS2, s4MinusS2);
+    if (!piece.telling) {
+        OffsetFit nothing;  // whatever offset: ambiguous
+        nothing.misfit = 0;
+        return nothing;
+    }
+    const std::vector<OffsetLine>& lines = piece.lines;
+
+    // Every millimetre between 1# and 4#, the phasors stepped line by line.
+    const double from = kSensor1OffsetMm;
+    const auto steps = static_cast<std::size_t>(kSensor4OffsetMm - kSensor1OffsetMm) + 1;
+    std::vector<Complex> phasor(lines.size());
+    std::vector<Complex> step(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        phasor[i] = std::polar(1.0, lines[i].omega * from);
+        step[i] = std::polar(1.0, lines[i].omega);
+    }
+    std::vector<double> cost(steps);
+    for (std::size_t s = 0; s < steps; ++s) {
+        const double alpha = alphaOf(from + static_cast<double>(s));
+        double sum = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            sum += std::norm(lines[i].u - alpha * lines[i].v - lines[i].surface * phasor[i]);
+            phasor[i] *= step[i];
+        }
+        cost[s] = sum;
+    }
+    const std::size_t best =
+        static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+    // The best other valley, at least 15 mm away.
+    double secondBest = std::numeric_limits<double>::infinity();
+    for (std::size_t s = 1; s + 1 < steps; ++s) {
+        const bool valley = cost[s] <= cost[s - 1] && cost[s] <= cost[s + 1];
+        if (valley && (s + 15 <= best || s >= best + 15)) {
+            secondBest = std::min(secondBest, cost[s]);
+        }
+    }
+    // Golden section within a millimetre of the best step.
+    double lo = from + static_cast<double>(best) - 1;
+    double hi = from + static_cast<double>(best) + 1;
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    double a = hi - ratio * (hi - lo);
+    double b = lo + ratio * (hi - lo);
+    double costA = offsetCost(lines, a);
+    double costB = offsetCost(lines, b);
+    for (int i = 0; i < 40; ++i) {
+        if (costA < costB) {
+            hi = b;
+            b = a;
+            costB = costA;
+            a = hi - ratio * (hi - lo);
+            costA = offsetCost(lines, a);
+        } else {
+            lo = a;
+            a = b;
+            costA = costB;
+            b = lo + ratio * (hi - lo);
+            costB = offsetCost(lines, b);
+        }
+    }
+    OffsetFit fit;
+    fit.offsetMm = (lo + hi) / 2;
+    fit.misfit = piece.misfit(fit.offsetMm);
+    const double otherMisfit = secondBest / piece.surfacePower;
+    fit.ambiguous = otherMisfit < std::max(2 * fit.misfit, fit.misfit + 0.2);
+    return fit;
+}
+
+std::optional<double> sensor3OffsetMisfit(std::span<const double> chord,
+                                          std::span<const double> s3MinusS2,
+                                          std::span<const double> s4MinusS2, double offsetMm) {
+    const std::size_t m = std::min(chord.size(), kOffsetMeasureSamples);
+    if (m < kOffsetPieceMinimum) {
+        return std::nullopt;
+    }
+    const PieceLines piece(chord.first(m), s3MinusS2.first(m), s4MinusS2.first(m));
+    if (!piece.telling) {
+        return std::nullopt;
+    }
+    return piece.misfit(offsetMm);
+}
+
+OffsetMeasurement measureSensor3Offset(std::span<const double> chord,
+                                       std::span<const double> s3MinusS2,
+                                       std::span<const double> s4MinusS2) {
+    OffsetMeasurement measurement;
+    const std::size_t piece = std::min(chord.size(), kOffsetMeasureSamples);
+    const std::size_t half = piece / 2;
+    if (half < kOffsetPieceMinimum) {
+        measurement.failure = FallbackReason::TooShort;
+        return measurement;
+    }
+    const auto fitOf = [&](std::size_t from, std::size_t count) {
+        return fitSensor3Offset(chord.subspan(from, count), s3MinusS2.subspan(from, count),
+                                s4MinusS2.subspan(from, count));
+    };
+    const std::optional<OffsetFit> whole = fitOf(0, piece);
+    const std::optional<OffsetFit> first = fitOf(0, half);
+    const std::optional<OffsetFit> second = fitOf(half, half);
+    if (!whole || !first || !second) {
+        measurement.failure = FallbackReason::Inconsistent;
+        return measurement;
+    }
+    measurement.spreadMm = std::abs(first->offsetMm - second->offsetMm);
+    const bool fits = whole->misfit <= kOffsetMisfitLimit && first->misfit <= kOffsetMisfitLimit &&
+                      second->misfit <= kOffsetMisfitLimit;
+    if (!fits) {
+        measurement.failure = FallbackReason::Inconsistent;  // 3# fits nowhere
+        return measurement;
+    }
+    if (whole->ambiguous || first->ambiguous || second->ambiguous) {
+        measurement.failure = FallbackReason::Ambiguous;
+        return measurement;
+    }
+    if (measurement.spreadMm > kOffsetAgreementMm ||
+        std::abs(whole->offsetMm - (first->offsetMm + second->offsetMm) / 2) > kOffsetAgreementMm) {
+        measurement.failure = FallbackReason::Inconsistent;
+        return measurement;
+    }
+    measurement.offsetMm = whole->offsetMm;
+    return measurement;
+}
+
+void shrinkWeakLines(std::span<std::complex<double>> estimate, std::span<const double> variance,
+                     std::span<const std::uint8_t> weak) {
+    const std::size_t lines = estimate.size();
+    // Prefix sums of the unbiased power |estimate|² - variance.
+    std::vector<double> prefix(lines + 1, 0.0);
+    for (std::size_t k = 0; k < lines; ++k) {
+        prefix[k + 1] = prefix[k] + (std::norm(estimate[k]) - variance[k]);
+    }
+    for (std::size_t k = 0; k < lines; ++k) {
+        if (weak[k] == 0) {
+            continue;
+        }
+        const std::size_t lo = k > kWienerHalfWidth ? k - kWienerHalfWidth : 0;
+        const std::size_t hi = std::min(lines, k + kWienerHalfWidth + 1);
+        const double power =
+            std::max(0.0, (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo));
+        const double total = power + variance[k];
+        estimate[k] *= total > 0 ? power / total : 0.0;
+    }
+}
+
+SensorInversion::SensorInversion(std::size_t n)
+    : n_(n), dft_(std::make_unique<RealDft>(n)), chordLines_(dft_->lineCount()) {
+    assert(n >= kMinimumInversionLength);
+}
+
+InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
+    assert(chord.size() == n_);
+    InversionOutcome outcome;
+    outcome.used = InversionKind::ThreeSensorNoise;
+    const std::size_t lines = dft_->lineCount();
+    dft_->forward(chord, chordLines_);
+    const std::vector<Complex> legacy = inversionMultipliers(n_);
+    const double gain = threeSensorNoiseGain();
+    const double n = static_cast<double>(n_);
+
+    const double sensorVariance = chordNoiseVariance(chordLines_, n_);
+    outcome.noiseMm = std::sqrt(sensorVariance);
+
+    estimate_.assign(lines, 0.0);
+    variance_.assign(lines, 0.0);
+    weak_.assign(lines, 0);
+    const std::size_t longFirst = linesWithin(n_, 1, kLongestInvertedMm).first;
+    const std::size_t nyquist = (n_ + 1) / 2;  // from here on, as the legacy rule
+    std::vector<PhasorTable> taps;
+    for (const ChordTap& tap : kChordTaps) {
+        taps.emplace_back(lineSpacing(n_) * tap.offsetMm / 1000, lines);
+    }
+    for (std::size_t k = 1; k < lines; ++k) {
+        Complex h(0.0, 0.0);
+        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
+            h += kChordTaps[t].weight * taps[t](k);
+        }
+        if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse || std::abs(h) < 1e-12) {
+            estimate_[k] = chordLines_[k] * legacy[k];  // seen, too long, or Nyquist
+            continue;
+        }
+        estimate_[k] = chordLines_[k] / h;
+        variance_[k] = n * sensorVariance * gain / std::norm(h);
+        weak_[k] = 1;
+    }
+    shrinkWeakLines(estimate_, variance_, weak_);
+    finish(chord);
+    return outcome;
+}
+
+InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
+                                                  std::span<const double> s3MinusS2,
+                                                  std::span<const double> s4MinusS2,
+                                                  std::optional<double> sensor3OffsetMm) {
+    assert(chord.size() == n_ && s3MinusS2.size() == n_ && s4MinusS2.size() == n_);
+    InversionOutcome outcome;
+    if (!sensor3OffsetMm) {
+        const OffsetMeasurement measured = measureSensor3Offset(chord, s3MinusS2, s4MinusS2);
+        outcome.offsetSpreadMm = measured.spreadMm;
+        if (!measured.offsetMm) {
+            InversionOutcome fallback = applyThreeSensor(chord);
+            fallback.fallback = measured.failure;
+            fallback.offsetSpreadMm = measured.spreadMm;
+            return fallback;
+        }
+        sensor3OffsetMm = measured.offsetMm;
+        outcome.offsetMeasured = true;
+    }
+    const double o3 = *sensor3OffsetMm;
+    const double alpha = alphaOf(o3);
+    const std::size_t lines = dft_->lineCount();
+    for (auto& other : otherLines_) {
+        other.resize(lines);
+    }
+    dft_->forward(chord, chordLines_);
+    dft_->forward(s3MinusS2, otherLines_[0]);
+    dft_->forward(s4MinusS2, otherLines_[1]);
+    const std::vector<Complex> legacy = inversionMultipliers(n_);
+
+    // The noise covariance of the two chords per unit sensor variance:
+    // chord A's weights (1# 2# 4#) and chord B's (0, alpha - 1, 1, -alpha).
+    const double wa1 = kChordTaps[0].weight;
+    const double wa2 = kChordTaps[1].weight;
+    const double wa4 = kChordTaps[2].weight;
+    const double aa = wa1 * wa1 + wa2 * wa2 + wa4 * wa4;
+    const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
+    const double ab = wa2 * (alpha - 1) - wa4 * alpha;
+    const double det = aa * bb - ab * ab;
+    const double n = static_cast<double>(n_);
+
+    std::vector<PhasorTable> tables;
+    for (const double offset : {kSensor1OffsetMm, kSensor2OffsetMm, o3, kSensor4OffsetMm}) {
+        tables.emplace_back(lineSpacing(n_) * offset / 1000, lines);
+    }
+    struct Line {
+        Complex ha;
+        Complex hb;
+        double response;  // g^H S^-1 g
+    };
+    const auto lineAt = [&](std::size_t k) {
+        const Complex p1 = tables[0](k);
+        const Complex p2 = tables[1](k);
+        const Complex p3 = tables[2](k);
+        const Complex p4 = tables[3](k);
+        const Complex ha = wa1 * p1 + wa2 * p2 + wa4 * p4;
+        const Complex hb = p3 - p2 - alpha * (p4 - p2);
+        const double response =
+            (bb * std::norm(ha) - 2 * ab * (std::conj(ha) * hb).real() + aa * std::norm(hb)) / det;
+        return Line{ha, hb, response};
+    };
+    const auto chordB = [&](std::size_t k) {
+        return otherLines_[0][k] - alpha * otherLines_[1][k];
+    };
+
+    // The noise, from the one combination of the chords that holds no rail
+    // (hb A - ha B).
+    const LineRange fitRange = linesWithin(n_, 40, 1000);
+    std::vector<double> noise;
+    for (std::size_t k = fitRange.first; k < fitRange.end; ++k) {
+        const Line line = lineAt(k);
+        if (line.response > 0) {
+            noise.push_back(std::norm(line.hb * chordLines_[k] - line.ha * chordB(k)) /
+                            (n * det * line.response));
+        }
+    }
+    const double sensorVariance = exponentialMean(noise);
+    outcome.noiseMm = std::sqrt(sensorVariance);
+    // An offset given is tried on the recording: noise alone leaves a
+    // little of 3#'s chord unexplained, a 3# moved or gone about all of it.
+    if (const auto misfit = sensor3OffsetMisfit(chord, s3MinusS2, s4MinusS2, o3)) {
+        outcome.misfit = *misfit;
+    }
+    if (!outcome.offsetMeasured && outcome.misfit > 2 * kOffsetMisfitLimit) {
+        const double misfit = outcome.misfit;
+        InversionOutcome fallback = applyThreeSensor(chord);
+        fallback.fallback = FallbackReason::GivenDoesNotFit;
+        fallback.misfit = misfit;
+        return fallback;
+    }
+    outcome.used = InversionKind::FourSensor;
+    outcome.sensor3OffsetMm = o3;
+
+    estimate_.assign(lines, 0.0);
+    variance_.assign(lines, 0.0);
+    weak_.assign(lines, 0);
+    const std::size_t longFirst = linesWithin(n_, 1, kLongestInvertedMm).first;
+    const std::size_t nyquist = (n_ + 1) / 2;  // from here on, as the legacy rule
+    const double seen = kSeenResponse * kSeenResponse / aa;
+    for (std::size_t k = 1; k < lines; ++k) {
+        if (k < longFirst || k >= nyquist) {
+            // Too long to invert, or the Nyquist line: as the legacy rule.
+            estimate_[k] = chordLines_[k] * legacy[k];
+            continue;
+        }
+        const Line line = lineAt(k);
+        if (!(line.response > 0)) {
+            continue;
+        }
+        const Complex a = chordLines_[k];
+        const Complex b = chordB(k);
+        const Complex weighted = (bb * std::conj(line.ha) * a - ab * std::conj(line.ha) * b -
+                                  ab * std::conj(line.hb) * a + aa * std::conj(line.hb) * b) /
+                                 det;
+        estimate_[k] = weighted / line.response;
+        variance_[k] = n * sensorVariance / line.response;
+        weak_[k] = line.response < seen ? 1 : 0;
+    }
+    shrinkWeakLines(estimate_, variance_, weak_);
+    finish(chord);
+    return outcome;
+}
+
+void SensorInversion::finish(std::span<double> profile) {
+    estimate_[0] = 0.0;  // the mean goes
+    dft_->inverse(estimate_, profile);
+}
+
+}  // namespace kestova
