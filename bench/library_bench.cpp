@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
         std::snprintf(time, sizeof time, "2026%02d%02d000000", 1 + i / 28, 1 + i % 28);
         library->store(run(time, 0, false), error);
     }
-    const double history =
-        bench::bestMs([&] { runs::sectionHistory(*library, "京沪线下行", 10000, 20000, 0); });
+    const double history = bench::bestMs(
+        [&] { runs::sectionHistory(*library, "京沪线下行", 10000, 20000, 0, error); });
     std::printf("history of 100 runs over 10 km:          %7.1f ms\n", history);
     std::filesystem::remove_all(folder);
     return 0;

@@ -194,6 +194,20 @@ std::optional<std::string> findProfileString(std::string_view section, std::stri
     return gbkToUtf8(gbk);
 }
 
+std::optional<std::string> findWholeProfileString(std::string_view section, std::string_view key,
+                                                  const std::string& path) {
+    std::vector<Line> lines;
+    if (readLines(path, lines) != ReadResult::Ok) {
+        return std::nullopt;
+    }
+    const Location where = locate(lines, section, key);
+    if (!where.key) {
+        return std::nullopt;
+    }
+    const std::string_view text = lines[*where.key].text;
+    return gbkToUtf8(unquote(trim(text.substr(text.find('=') + 1))));
+}
+
 std::string readProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultText, const std::string& path) {
     if (std::optional<std::string> value = findProfileString(section, key, path)) {

@@ -1,13 +1,16 @@
 // sundrel-history: each 100 m stretch of a line's km range through every
 // run of the run library, for one band, as CSV or JSON.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
+#include "runs/library_location.h"
 #include "runs/run_library.h"
+#include "runs/run_rows.h"
 #include "runs/run_tables.h"
 #include "runs/section_history.h"
 
@@ -24,8 +27,17 @@ constexpr const char* kUsage =
     "  a header row, or one JSON document with --json.\n"
     "  --band     1 30-100 mm, 2 100-300 mm, 3 300-1000 mm, 4 1000-3000 mm (1)\n"
     "  --library  the run library (else SUNDREL_LIBRARY, else the config's, else\n"
-    "             ./runs.sqlite)\n"
-    "  --config   settings naming the library (./config.ini)\n";
+    "             ./runs.sqlite); a server's password is best kept out of it, in\n"
+    "             PGPASSWORD, ~/.pgpass, PGPASSFILE or a service file\n"
+    "             (postgresql:///?service=NAME)\n"
+    "  --config   settings naming the library (./config.ini)\n"
+    "  Exit status 1 when the library cannot be read, is not a run library or is\n"
+    "  damaged; 2 for bad usage or a km range that is not finite or lies beyond\n"
+    "  10000 km.\n";
+
+constexpr const char* kPasswordWarning =
+    "sundrel-history: warning: the password given in --library is visible to every local user\n"
+    "  (ps) while the tool starts; keep it in ~/.pgpass, PGPASSFILE or a service file instead\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "sundrel-history: %s\n%s", message.c_str(), kUsage);
@@ -45,6 +57,10 @@ int main(int argc, char** argv) {
     std::size_t band = 0;
     bool json = false;
     options::ArgumentCursor args(argc, argv);
+    // The arguments are copied: a password in --library leaves ps now.
+    if (runs::hideLibraryPasswords(argc, argv)) {
+        std::fprintf(stderr, "%s", kPasswordWarning);
+    }
     try {
         while (!args.done()) {
             const std::string& arg = args.next();
@@ -82,6 +98,9 @@ int main(int argc, char** argv) {
     if (line.empty() || !haveFrom || !haveTo) {
         return usageError("--line, --from and --to are needed");
     }
+    if (!runs::isPlausiblePosition(from) || !runs::isPlausiblePosition(to)) {
+        return usageError("--from and --to take km-post positions within 10000 km of zero");
+    }
     std::string error;
     const auto location = runs::toolLibrary(library, config, error);
     if (!location) {
@@ -93,9 +112,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
         return 1;
     }
-    const runs::SectionHistory history = runs::sectionHistory(*runs, line, from, to, band);
+    const std::optional<runs::SectionHistory> history =
+        runs::sectionHistory(*runs, line, from, to, band, error);
+    if (!history) {
+        std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
+        return 1;
+    }
     const std::string text =
-        json ? runs::historyJson(history) + "\n" : analysis::csvText(runs::historyTable(history));
+        json ? runs::historyJson(*history) + "\n" : analysis::csvText(runs::historyTable(*history));
     std::fputs(text.c_str(), stdout);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "options/argument_cursor.h"
 #include "output_guard.h"
 #include "platform/atomic_file.h"
+#include "runs/library_location.h"
 #include "runs/run_library.h"
 #include "runs/run_tables.h"
 
@@ -61,14 +62,19 @@ constexpr const char* kUsage =
     "             library, printing a line per pair\n"
     "  --jobs     with --store: pairs analysed at once, on as many threads (1)\n"
     "  --library  the run library: a SQLite file, sqlite:///FILE or\n"
-    "             postgresql://user:password@host:port/database (else SUNDREL_LIBRARY,\n"
-    "             else the config's, else ./runs.sqlite)\n"
+    "             postgresql://user@host:port/database, its password in PGPASSWORD,\n"
+    "             ~/.pgpass or PGPASSFILE, or postgresql:///?service=NAME (else\n"
+    "             SUNDREL_LIBRARY, else the config's, else ./runs.sqlite)\n"
     "  With --pdf, --csv or --json the workbook is written only when -o names it.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "sundrel-report: %s\n%s", message.c_str(), kUsage);
     return 2;
 }
+
+constexpr const char* kPasswordWarning =
+    "sundrel-report: warning: the password given in --library is visible to every local user\n"
+    "  (ps) while the tool starts; keep it in ~/.pgpass, PGPASSFILE or a service file instead\n";
 
 struct Options {
     analysis::Thresholds limits = {0.1, 0.1, 0.1, 0.1};
@@ -209,9 +215,16 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
             return runs::storedRunOf(judged->pair, judged->assessment);
         },
         [&](std::size_t i, std::optional<runs::StoredRun>& run) {
+            // A store waits for other writers and connects again to a server
+            // that went away; a pair that still fails is named, the next
+            // pairs are tried all the same.
             const std::int64_t id = run ? library->store(*run, error) : 0;
             if (id == 0) {
                 ++failures;
+                if (run) {
+                    std::fprintf(stderr, "sundrel-report: %s not stored: %s\n", pairs[i].c_str(),
+                                 error.c_str());
+                }
             }
             std::printf("[%zu/%zu] %s: %s\n", i + 1, pairs.size(), pairs[i].c_str(),
                         id != 0 ? ("run " + std::to_string(id)).c_str()
@@ -228,6 +241,10 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
 int main(int argc, char** argv) {
     Options options;
     options::ArgumentCursor args(argc, argv);
+    // The arguments are copied: a password in --library leaves ps now.
+    if (runs::hideLibraryPasswords(argc, argv)) {
+        std::fprintf(stderr, "%s", kPasswordWarning);
+    }
     try {
         while (!args.done()) {
             const std::string& arg = args.next();

@@ -2,42 +2,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "recording/record_sections.h"
+#include "runs/run_rows.h"
 
 namespace sundrel::runs {
+namespace {
 
-SectionHistory sectionHistory(RunLibrary& library, const std::string& line, double fromM,
-                              double toM, std::size_t band) {
+std::string shown(double metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", metres);
+    return text;
+}
+
+}  // namespace
+
+std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::string& line,
+                                             double fromM, double toM, std::size_t band,
+                                             std::string& error) {
+    if (!isPlausiblePosition(fromM) || !isPlausiblePosition(toM)) {
+        error =
+            "公里标范围（" + shown(fromM) + " → " + shown(toM) + " m）不是有限的数或超出 ±10000 km";
+        return std::nullopt;
+    }
+    const double low = std::min(fromM, toM);
+    const double high = std::max(fromM, toM);
+    std::optional<std::vector<RunLibrary::SectionValue>> values =
+        library.sectionValues(line, low, high, band, error);
+    if (!values) {
+        return std::nullopt;
+    }
     SectionHistory history;
     history.line = line;
     history.band = band;
-    const double low = std::min(fromM, toM);
-    const double high = std::max(fromM, toM);
-    const auto count = static_cast<std::size_t>(
-        std::max(1.0, std::ceil((high - low) / recording::kSectionLengthM)));
-    for (std::size_t k = 0; k < count; ++k) {
-        const double from = low + recording::kSectionLengthM * static_cast<double>(k);
+    // The stretch of each value, counted from `low`: the positions are
+    // checked (within ±10 000 km), so the index fits whatever they are.
+    const double lastStretch =
+        std::max(0.0, std::ceil((high - low) / recording::kSectionLengthM) - 1);
+    const auto stretchOf = [&](const RunLibrary::SectionValue& value) -> std::optional<double> {
+        const double middle = (value.startM + value.endM) / 2;
+        if (middle < low || middle >= high + 1e-9) {
+            return std::nullopt;
+        }
+        return std::min(lastStretch, std::floor((middle - low) / recording::kSectionLengthM));
+    };
+    double first = lastStretch;
+    double last = -1;
+    for (const RunLibrary::SectionValue& value : *values) {
+        if (const std::optional<double> k = stretchOf(value)) {
+            first = std::min(first, *k);
+            last = std::max(last, *k);
+        }
+    }
+    for (double k = first; k <= last; ++k) {
+        const double from = low + recording::kSectionLengthM * k;
         history.stretches.push_back({from, std::min(high, from + recording::kSectionLengthM), {}});
     }
     std::map<std::int64_t, std::size_t> runIndex;
-    for (const RunLibrary::SectionValue& value : library.sectionValues(line, low, high, band)) {
+    for (const RunLibrary::SectionValue& value : *values) {
         auto [found, added] = runIndex.emplace(value.runId, history.runs.size());
         if (added) {
             history.runs.push_back({value.runId, value.startTime});
         }
-        const double middle = (value.startM + value.endM) / 2;
-        if (middle < low || middle >= high + 1e-9) {
+        const std::optional<double> k = stretchOf(value);
+        if (!k) {
             continue;
         }
-        const auto k = std::min(
-            count - 1, static_cast<std::size_t>((middle - low) / recording::kSectionLengthM));
-        std::vector<HistoryValue>& values = history.stretches[k].values;
-        const auto same = std::find_if(values.begin(), values.end(), [&](const HistoryValue& v) {
+        std::vector<HistoryValue>& stretch =
+            history.stretches[static_cast<std::size_t>(*k - first)].values;
+        const auto same = std::find_if(stretch.begin(), stretch.end(), [&](const HistoryValue& v) {
             return v.run == found->second && v.side == value.side;
         });
-        if (same != values.end()) {
+        if (same != stretch.end()) {
             same->peakToPeakMm = std::max(same->peakToPeakMm, value.peakToPeakMm);
             if (value.windowSharePercent &&
                 (!same->windowSharePercent ||
@@ -46,7 +84,8 @@ SectionHistory sectionHistory(RunLibrary& library, const std::string& line, doub
             }
             continue;
         }
-        values.push_back({found->second, value.side, value.peakToPeakMm, value.windowSharePercent});
+        stretch.push_back(
+            {found->second, value.side, value.peakToPeakMm, value.windowSharePercent});
     }
     return history;
 }

@@ -16,6 +16,7 @@
 #include "core/ui_text.h"
 #include "recording/km_post.h"
 #include "runs/comparison_candidates.h"
+#include "runs/library_location.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -101,13 +102,19 @@ runs::RunLibrary* RunLibraryService::library() {
         return library_.get();
     }
     library_.reset();
-    const std::optional<runs::LibraryLocation> location =
-        runs::libraryLocation(setting, context_.settings.chFilePath);
-    if (!location) {
-        tell("运行库设置无法识别：" + setting);
+    std::string error;
+    // A chLibrary longer than config.ini's texts reached the record cut:
+    // refused, never used cut (it would name another library).
+    if (const auto cut = runs::cutLibrarySetting(setting, context_.configPath)) {
+        tell(*cut);
         return nullptr;
     }
-    std::string error;
+    const std::optional<runs::LibraryLocation> location =
+        runs::libraryLocation(setting, context_.settings.chFilePath, error);
+    if (!location) {
+        tell(error);
+        return nullptr;
+    }
     library_ = runs::RunLibrary::open(*location, error);
     if (!library_) {
         tell(error);
@@ -144,16 +151,24 @@ void RunLibraryService::compareWithChoice() {
         return;
     }
     runs::RunLibrary* runs = library();
+    std::string error;
     const std::vector<runs::RunLibrary::RunSummary> candidates =
-        runs != nullptr ? runs::comparisonCandidates(runs->runs(current_->line), *current_)
+        runs != nullptr ? runs::comparisonCandidates(runs->runs(current_->line, &error), *current_)
                         : std::vector<runs::RunLibrary::RunSummary>{};
+    if (!error.empty()) {
+        tell(error);  // the operator may still pick a recording
+    }
     const std::optional<Choice> choice = chooser_ ? chooser_(candidates) : std::nullopt;
     if (!choice) {
         return;
     }
     std::optional<runs::StoredRun> other;
     if (choice->runId != 0 && runs != nullptr) {
-        other = runs->load(choice->runId);
+        other = runs->load(choice->runId, true, &error);
+        if (!other && !error.empty()) {
+            tell(error);
+            return;
+        }
     } else if (!choice->path.empty()) {
         const PairResult pair = PairAnalysis().analyse(choice->path, current_->limitsMm);
         other = runs::storedRunOf(pair, assessPair(pair, current_->acceptance));
@@ -186,9 +201,17 @@ void RunLibraryService::traceHistory() {
 }
 
 void RunLibraryService::sendHistory(runs::RunLibrary& runs) {
+    std::string error;
     for (std::size_t band = 0; band < 4; ++band) {
-        history_[band] =
-            runs::sectionHistory(runs, current_->line, current_->startM, current_->endM, band);
+        std::optional<runs::SectionHistory> traced = runs::sectionHistory(
+            runs, current_->line, current_->startM, current_->endM, band, error);
+        if (!traced) {
+            tell(error);
+            traced.emplace();
+            traced->line = current_->line;
+            traced->band = band;
+        }
+        history_[band] = std::move(*traced);
     }
     const core::PanelMessage traced{static_cast<std::uintptr_t>(PanelCode::HistoryTraced),
                                     reinterpret_cast<std::uintptr_t>(&history_), 0, 0};

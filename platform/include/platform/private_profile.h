@@ -28,6 +28,12 @@ std::string readProfileString(std::string_view section, std::string_view key,
 std::optional<std::string> findProfileString(std::string_view section, std::string_view key,
                                              const std::string& path);
 
+// The value of `key` as findProfileString gives it but whole, however long:
+// for a setting that must be refused rather than used cut (a location cut
+// short names another one).
+std::optional<std::string> findWholeProfileString(std::string_view section, std::string_view key,
+                                                  const std::string& path);
+
 // Sets `key` in `section` to `value`, creating the file, the section or the
 // key when missing. The new file is written beside the old one and renamed
 // over it, so a crash or a full disk leaves the previous file whole.

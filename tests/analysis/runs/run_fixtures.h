@@ -1,11 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "analysis/pair_analysis.h"
 #include "analysis/rail_assessment.h"
 #include "runs/library_location.h"
+#include "runs/section_history.h"
 #include "runs/stored_run.h"
 #include "synth/recording_synth.h"
 #include "test_support/postgres_server.h"
@@ -17,6 +21,13 @@ namespace sundrel::runs::testing {
 // when the tests end.
 inline sundrel::testing::PostgresServer& postgres() {
     static sundrel::testing::PostgresServer server;
+    return server;
+}
+
+// A server that asks for a password (scram-sha-256), started at its first use.
+inline constexpr const char* kServerPassword = "s3cret-Pa55";
+inline sundrel::testing::PostgresServer& passwordPostgres() {
+    static sundrel::testing::PostgresServer server(kServerPassword);
     return server;
 }
 
@@ -41,6 +52,30 @@ inline StoredRun analysedRun(const synth::RecordingPlan& plan, const std::string
     const analysis::PairAssessment assessment =
         analysis::assessPair(result, analysis::defaultAcceptanceSettings());
     return storedRunOf(result, assessment, "2026-12-12T10:00:00Z");
+}
+
+// The history of a library that must be readable: a failure fails the test.
+inline SectionHistory historyOf(RunLibrary& library, const std::string& line, double fromM,
+                                double toM, std::size_t band) {
+    std::string error;
+    std::optional<SectionHistory> history = sectionHistory(library, line, fromM, toM, band, error);
+    EXPECT_TRUE(history) << error;
+    return history.value_or(SectionHistory{});
+}
+
+// Another run of the same values: other recordings (digests) and another
+// start time, so another identity. Cheap: nothing is analysed again.
+inline StoredRun variantOf(const StoredRun& run, int k) {
+    StoredRun other = run;
+    other.id = 0;
+    char time[16];
+    std::snprintf(time, sizeof time, "2027%02d%02d%06d", 1 + k / 28 % 12, 1 + k % 28, k % 1000000);
+    other.startTime = time;
+    for (StoredRail& rail : other.rails) {
+        rail.sha256 = std::string(56, 'a') + std::to_string(10000000 + k);
+    }
+    other.identity = runIdentity(other);
+    return other;
 }
 
 inline synth::RecordingPlan plan(const std::string& startTime, double startM = 1000,

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <utility>
 
 namespace sundrel::testing {
 namespace {
@@ -47,7 +49,7 @@ std::string newestBinaries() {
 
 }  // namespace
 
-PostgresServer::PostgresServer() {
+PostgresServer::PostgresServer(std::string password) : password_(std::move(password)) {
     binaries_ = newestBinaries();
     if (binaries_.empty()) {
         problem_ = "no PostgreSQL server installed (/usr/lib/postgresql/*/bin/initdb)";
@@ -69,13 +71,41 @@ PostgresServer::PostgresServer() {
     }
     port_ = freePort();
     const std::string data = folder_ + "/data";
-    run(binaries_ + "/initdb -D " + data + " -U sundrel --auth=trust -E UTF8 --locale=C.UTF-8");
+    std::string authentication = "--auth=trust";
+    if (!password_.empty()) {
+        const std::string file = folder_ + "/password";
+        std::ofstream(file) << password_ << "\n";
+        if (asPostgresUser_) {
+            const passwd* user = ::getpwnam("postgres");
+            if (user == nullptr || ::chown(file.c_str(), user->pw_uid, user->pw_gid) != 0) {
+                problem_ = "cannot hand the password file to the postgres user";
+                return;
+            }
+        }
+        authentication = "--auth=scram-sha-256 --pwfile=" + file;
+    }
+    run(binaries_ + "/initdb -D " + data + " -U sundrel " + authentication +
+        " -E UTF8 --locale=C.UTF-8");
     if (!problem_.empty()) {
         return;
     }
-    run(binaries_ + "/pg_ctl -D " + data + " -l " + folder_ + "/log -w -o \"-p " +
+    start();
+}
+
+void PostgresServer::start() {
+    run(binaries_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ + "/log -w -o \"-p " +
         std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1" +
         " -c fsync=off\" start");
+}
+
+bool PostgresServer::restart() {
+    problem_.clear();
+    run(binaries_ + "/pg_ctl -D " + folder_ + "/data -m fast -w stop");
+    if (!problem_.empty()) {
+        return false;
+    }
+    start();
+    return problem_.empty();
 }
 
 PostgresServer::~PostgresServer() {
@@ -110,7 +140,9 @@ std::string PostgresServer::run(const std::string& command) const {
 
 std::string PostgresServer::createDatabase() {
     const std::string name = "runs_" + std::to_string(++databases_);
-    run(binaries_ + "/createdb -h 127.0.0.1 -p " + std::to_string(port_) + " -U sundrel " + name);
+    // createdb takes the password from its environment (a test cluster's).
+    run((password_.empty() ? std::string() : "env PGPASSWORD='" + password_ + "' ") + binaries_ +
+        "/createdb -h 127.0.0.1 -p " + std::to_string(port_) + " -U sundrel " + name);
     return "postgresql://sundrel@127.0.0.1:" + std::to_string(port_) + "/" + name;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,7 +20,14 @@ struct LibraryConnection;
 //
 // The schema carries its version and migrates forward when a library of an
 // older version is opened; a library written by a newer program is refused
-// and left as it is. One library object is used from one thread.
+// and left as it is, and so is a database or file that is not a run library
+// or is damaged. One library object is used from one thread; any number of
+// them, in threads or processes, may open, create and write one library at
+// once: creating and migrating the schema, and each store, hold the
+// library's write lock (SQLite: the transaction takes it first, BEGIN
+// IMMEDIATE; PostgreSQL: an advisory lock), waiting for it up to lockWait().
+// Every row read is checked (runFromRows): a library that holds what this
+// program never stores is reported damaged, never trusted.
 class RunLibrary {
 public:
     // Version 1 kept the runs, their files and the sections' judgement;
@@ -28,9 +36,17 @@ public:
     // under other settings merged, the newest judgement kept).
     static constexpr int kSchemaVersion = 3;
 
+    // How long a store or a first open waits for another writer of the
+    // library before it gives up.
+    static constexpr std::chrono::milliseconds kDefaultLockWait{30000};
+
     // Opens the library, creating it (a SQLite file and its folder) on first
-    // use and migrating an older schema. None, with the reason in `error`
-    // (UTF-8, for the status bar), when it cannot be opened or is newer.
+    // use and migrating an older schema. A SQLite file that is missing or
+    // empty is a new library, created with the mode the program's other new
+    // files get (0666 less the umask). None, with the reason in `error`
+    // (UTF-8, for the status bar; never a password), when it cannot be
+    // opened, is newer, is not a run library ("不是本程序的运行库") or is
+    // damaged ("运行库已损坏"): such a one is left as it is.
     static std::unique_ptr<RunLibrary> open(const LibraryLocation& location, std::string& error);
 
     // Creates a library of an older schema version, empty; for the tests
@@ -45,15 +61,25 @@ public:
     const LibraryLocation& location() const { return location_; }
     int schemaVersion() const;
 
+    std::chrono::milliseconds lockWait() const { return lockWait_; }
+    void setLockWait(std::chrono::milliseconds wait);
+
     // Stores a run. A run of the same identity (the same recordings, judged
     // under whatever settings) is replaced by this newer judgement, keeping
-    // its id. The id, or 0 with the
-    // reason in `error` when the library cannot be written (nothing of the
-    // run is then stored).
+    // its id. A run with a value this program never stores (runProblem: a
+    // km-post that is not finite or lies beyond ±10 000 km, ...) is refused
+    // with its own message. Another writer is waited for up to lockWait(),
+    // trying again while the library is busy; a PostgreSQL connection that
+    // was lost is opened again. The id, or 0 with the reason in `error` when
+    // the run was refused or the library could not be written (nothing of
+    // the run is then stored).
     std::int64_t store(const StoredRun& run, std::string& error);
 
-    // A stored run, with its profiles when asked; none when there is no such run.
-    std::optional<StoredRun> load(std::int64_t id, bool withProfiles = true);
+    // A stored run, with its profiles when asked; none when there is no such
+    // run, or (said in `error` when given) when the library cannot be read
+    // or its rows of the run are damaged.
+    std::optional<StoredRun> load(std::int64_t id, bool withProfiles = true,
+                                  std::string* error = nullptr);
 
     struct RunSummary {
         std::int64_t id = 0;
@@ -65,8 +91,10 @@ public:
         std::string analysedAt;
         std::vector<std::string> files;
     };
-    // The runs of a line (every run for an empty one), by start time.
-    std::vector<RunSummary> runs(const std::string& line = {});
+    // The runs of a line (every run for an empty one), by start time; none
+    // (said in `error` when given) when the library cannot be read or is
+    // damaged.
+    std::vector<RunSummary> runs(const std::string& line = {}, std::string* error = nullptr);
 
     // One band of one section of one stored run, with the run's start time.
     struct SectionValue {
@@ -79,15 +107,19 @@ public:
         std::optional<double> windowSharePercent;
     };
     // Every stored section of `line` that overlaps fromM..toM, of `band`
-    // (0..3), by start time, then rail, then position.
-    std::vector<SectionValue> sectionValues(const std::string& line, double fromM, double toM,
-                                            std::size_t band);
+    // (0..3), by start time, then rail, then position. None, with the reason
+    // in `error`, for a range that is not finite or lies beyond ±10 000 km,
+    // a band outside 0..3, or a library that cannot be read or is damaged.
+    std::optional<std::vector<SectionValue>> sectionValues(const std::string& line, double fromM,
+                                                           double toM, std::size_t band,
+                                                           std::string& error);
 
 private:
     RunLibrary(LibraryLocation location, std::unique_ptr<LibraryConnection> connection);
 
     LibraryLocation location_;
     std::unique_ptr<LibraryConnection> connection_;
+    std::chrono::milliseconds lockWait_ = kDefaultLockWait;
 };
 
 }  // namespace sundrel::runs

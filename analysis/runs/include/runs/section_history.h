@@ -32,6 +32,9 @@ struct HistoryStretch {
 // Every run of a line over a km range, as a time series per 100 m stretch
 // for one band: the stretches are counted from `fromM` on, a stored section
 // counts for the stretch its middle lies in (the largest where several do).
+// Only the stretches from the first to the last that a stored section
+// counts for are kept: their number follows what the library holds, never
+// the range asked for.
 struct SectionHistory {
     std::string line;
     std::size_t band = 0;
@@ -39,7 +42,11 @@ struct SectionHistory {
     std::vector<HistoryStretch> stretches;
 };
 
-SectionHistory sectionHistory(RunLibrary& library, const std::string& line, double fromM,
-                              double toM, std::size_t band);
+// None, with the reason in `error`, for a range that is not finite or lies
+// beyond ±10 000 km (--to 1e300), a band outside 0..3, or a library that
+// cannot be read or is damaged.
+std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::string& line,
+                                             double fromM, double toM, std::size_t band,
+                                             std::string& error);
 
 }  // namespace sundrel::runs
