@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "analysis/pair_analysis.h"
 #include "analysis/rail_assessment.h"
 #include "core/profile_helpers.h"
@@ -80,6 +82,40 @@ TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJud
     ASSERT_TRUE(service_.comparison());
     EXPECT_EQ(service_.comparison()->beforeStartTime, "20261101220000");
     EXPECT_EQ(service_.comparison()->afterStartTime, "20261210223000");
+}
+
+// A library setting is shown on the status bar without its password,
+// whether it names a library or not; a chLibrary longer than config.ini's
+// texts hold is refused, not used cut.
+TEST_F(RunLibraryServiceTest, TheStatusBarNeverShowsALibrarysPassword) {
+    const PairResult pair = analysed("20261210223000");
+    const auto judgeUnder = [&](const std::string& setting) {
+        core::copyText(fake_.settings.chLibrary, sizeof fake_.settings.chLibrary, setting);
+        fake_.status.texts.clear();
+        const PairAssessment assessment = assessPair(pair, defaultAcceptanceSettings());
+        service_.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::PairAssessed),
+                                     reinterpret_cast<std::uintptr_t>(&assessment),
+                                     reinterpret_cast<std::uintptr_t>(&pair), 0},
+                                    0);
+        EXPECT_FALSE(fake_.status.texts.empty()) << setting;
+        return fake_.status.texts.empty() ? std::string() : fake_.status.texts.back().toStdString();
+    };
+    for (const char* setting :
+         {"mysql://crew:s3cret@depot/runs", "postgresql://crew:s3cret@127.0.0.1:1/runs",
+          "postgresql://crew:s3cret@127.0.0.1:1/runs?nonsense=1"}) {
+        const std::string said = judgeUnder(setting);
+        EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+        EXPECT_NE(said.find("crew:***@"), std::string::npos) << said;
+    }
+
+    fake_.configPath = scratch_.file("config.ini");
+    const std::string longer =
+        "postgresql://crew:s3cret@depot.example:5432/corrugation_" + std::string(240, 'x');
+    std::ofstream(fake_.configPath) << "[LIBRARY_PARA]\nchLibrary=" << longer << "\n";
+    const std::string said = judgeUnder(longer.substr(0, 254));  // as the load leaves it
+    EXPECT_NE(said.find("超过"), std::string::npos) << said;
+    EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+    EXPECT_EQ(service_.current()->id, 0) << "not stored anywhere else";
 }
 
 }  // namespace
