@@ -2,11 +2,19 @@
 
 #include <cstring>
 #include <future>
+#include <limits>
 
 #include "analysis/file_digest.h"
+#include "core/panel_codes.h"
+#include "recording/raw_file_reader.h"
 
 namespace sundrel::analysis {
 namespace {
+
+// The engine's codes of its own stay clear of the panel codes its messages
+// share the windows' protocol with.
+static_assert(KESTOVA_CODE_INVERSION >
+              static_cast<std::uintptr_t>(core::PanelCode::ExportPdfReport));
 
 // The engine's host while one file is analysed: copies each payload into
 // the rail's result, then forwards the message.
@@ -49,6 +57,12 @@ struct Collector {
             case KESTOVA_CODE_BAND_1000_3000:
                 rail->bands[record.code - KESTOVA_CODE_BAND_30_100].assign(values, values + n);
                 break;
+            case KESTOVA_CODE_INVERSION: {
+                KestovaInversionInfo inversion{};
+                std::memcpy(&inversion, values, sizeof inversion);
+                rail->inversion = inversion;
+                break;
+            }
             case KESTOVA_CODE_EXCEED_RATIOS:
                 for (std::size_t band = 0; band < rail->exceedRatios.size() && band < n; ++band) {
                     rail->exceedRatios[band] = values[band];
@@ -103,6 +117,18 @@ PairAnalysis::~PairAnalysis() = default;
 PairAnalysis::PairAnalysis(PairAnalysis&&) noexcept = default;
 PairAnalysis& PairAnalysis::operator=(PairAnalysis&&) noexcept = default;
 
+void PairAnalysis::setInversion(const InversionChoice& choice) {
+    inversion_ = choice;
+}
+
+std::optional<double> measuredSensor3Offset(const RailResult& rail) {
+    if (!rail.inversion || rail.inversion->used != KESTOVA_INVERSION_FOUR_SENSOR ||
+        rail.inversion->offsetMeasured == 0) {
+        return std::nullopt;
+    }
+    return rail.inversion->sensor3OffsetMm;
+}
+
 PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& thresholds,
                                  const Forward& forward) {
     SharedForward shared;
@@ -144,10 +170,16 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
         RailResult& rail = pair->rails.emplace_back();
         rail.path = path;
         collector.rail = &rail;
-        rail.result = engine_
-                          ? KestovaAnalyseWith(engine_.get(), &window, path.c_str(), thresholds[0],
-                                               thresholds[1], thresholds[2], thresholds[3])
-                          : KESTOVA_OUT_OF_MEMORY;
+        // 3#'s place is the box's own: the right box's for a right rail.
+        const std::optional<double> offset =
+            recording::sideOfRecording(path) == recording::RailSide::Right
+                ? inversion_.rightSensor3OffsetMm
+                : inversion_.leftSensor3OffsetMm;
+        const KestovaOptions options{inversion_.inversion,
+                                     offset.value_or(std::numeric_limits<double>::quiet_NaN())};
+        rail.result = engine_ ? KestovaAnalyseWithOptions(engine_.get(), &window, path.c_str(),
+                                                          thresholds.data(), &options)
+                              : KESTOVA_OUT_OF_MEMORY;
     }
     for (std::size_t i = 0; i < digests.size(); ++i) {
         pair->rails[i].sha256 = digests[i].get();

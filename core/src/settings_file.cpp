@@ -1,11 +1,13 @@
 #include "core/settings_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,6 +97,8 @@ const std::vector<SettingKey>& settingKeys() {
             SUNDREL_KEY(kAcceptancePara, dAccLimit1000_3000, Kind::Double, true),
             SUNDREL_KEY(kAcceptancePara, dAccAllowedShare, Kind::Double, true),
             SUNDREL_KEY(kLibraryPara, chLibrary, Kind::Text, true),
+            SUNDREL_KEY(kCalibrationPara, dLeftSensor3Offset, Kind::Double, true),
+            SUNDREL_KEY(kCalibrationPara, dRightSensor3Offset, Kind::Double, true),
         };
         // dLeftEddy1Slope, dLeftEddy1Intercept, ... dRightEddy4Intercept.
         for (const bool left : {true, false}) {
@@ -114,6 +118,8 @@ const std::vector<SettingKey>& settingKeys() {
                 key.range = kAcceptanceLimitRangeMm;
             } else if (key.name == "dAccAllowedShare") {
                 key.range = kAcceptanceShareRange;
+            } else if (key.name.ends_with("Sensor3Offset")) {
+                key.range = kSensor3OffsetRangeMm;
             }
         }
         return table;
@@ -208,7 +214,7 @@ recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& setting
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
-void setAcceptanceDefaults(SettingsRecord& settings) {
+void setSettingsDefaults(SettingsRecord& settings) {
     settings.dAccWindow30_100 = kDefaultAcceptanceWindowMm[0];
     settings.dAccWindow100_300 = kDefaultAcceptanceWindowMm[1];
     settings.dAccWindow300_1000 = kDefaultAcceptanceWindowMm[2];
@@ -218,6 +224,8 @@ void setAcceptanceDefaults(SettingsRecord& settings) {
     settings.dAccLimit300_1000 = kDefaultAcceptanceLimitMm[2];
     settings.dAccLimit1000_3000 = kDefaultAcceptanceLimitMm[3];
     settings.dAccAllowedShare = kDefaultAcceptanceAllowedShare;
+    settings.dLeftSensor3Offset = std::numeric_limits<double>::quiet_NaN();
+    settings.dRightSensor3Offset = std::numeric_limits<double>::quiet_NaN();
 }
 
 recording::StatusCode SettingsFile::load(SettingsRecord& settings) {
@@ -262,6 +270,9 @@ bool SettingsFile::save(const SettingsRecord& settings) {
     for (const SettingKey& key : settingKeys()) {
         if (!key.saved || (isEncoder(key) && !(settings.dEncoder > kSavedEncoderMinimum))) {
             continue;
+        }
+        if (key.kind == Kind::Double && !std::isfinite(fieldValue<double>(settings, key.offset))) {
+            continue;  // not measured yet
         }
         std::string text = fileText(settings, key);
         if (loaded_ && written_.count(key.name) == 0 && text == fileText(asLoaded_, key)) {

@@ -32,7 +32,7 @@ public:
     int registerCallback(void (*callback)(void));
     // What Analyse returns; every message goes to this engine's window.
     // Without options, the three-sensor inversion Analyse has always done;
-    // with them, as they say, and code 20 tells what was done.
+    // with them, as they say, and code 64 tells what was done.
     int analyse(const std::string& path, const std::array<double, kBandCount>& limits,
                 const KestovaOptions* options = nullptr);
     // Frees what the engine keeps between calls (after running out of

@@ -1,5 +1,7 @@
 #include "recording/raw_file_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,20 @@ std::optional<RawFileLayout> readRawFileLayout(const std::string& path) {
     }
     layout.streamBytes = end - layout.streamOffset;
     return layout;
+}
+
+RailSide sideOfRecording(const std::string& path) {
+    const std::optional<RawFileLayout> layout = readRawFileLayout(path);
+    if (!layout) {
+        return RailSide::None;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 1024> probe{};
+    in.seekg(static_cast<std::streamoff>(layout->streamOffset));
+    in.read(probe.data(), static_cast<std::streamsize>(
+                              std::min<std::uint64_t>(probe.size(), layout->streamBytes)));
+    return detectSide(reinterpret_cast<const std::uint8_t*>(probe.data()),
+                      static_cast<std::size_t>(in.gcount()));
 }
 
 bool startsLikeRecording(const std::string& path) {

@@ -66,10 +66,11 @@ TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
         codes.push_back(r.code);
         lparams.push_back(r.lparam);
     }
-    EXPECT_EQ(codes, (std::vector<std::uintptr_t>{13, 12, 14, 15, 16, 17, 18, 19,  //
-                                                  13, 12, 14, 15, 16, 17, 18, 19}));
-    EXPECT_EQ(lparams, (std::vector<std::intptr_t>{0, 2, 2, 2, 2, 2, 2, 0,  //
-                                                   0, 1, 1, 1, 1, 1, 1, 0}));
+    // How each profile was made (64) comes before it.
+    EXPECT_EQ(codes, (std::vector<std::uintptr_t>{13, 64, 12, 14, 15, 16, 17, 18, 19,  //
+                                                  13, 64, 12, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(lparams, (std::vector<std::intptr_t>{0, 2, 2, 2, 2, 2, 2, 2, 0,  //
+                                                   0, 1, 1, 1, 1, 1, 1, 1, 0}));
 
     ASSERT_EQ(result.rails.size(), 2u);
     EXPECT_EQ(result.rails[0].path, pair_.rightPath);
@@ -77,10 +78,12 @@ TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const RailResult& rail = result.rails[i];
-        const std::size_t first = 8 * i;
+        const std::size_t first = 9 * i + 1;  // code 13 is at 9 i, 64 at first
         EXPECT_TRUE(rail.analysed());
         EXPECT_TRUE(rail.hasInfo);
         EXPECT_EQ(rail.side, i == 0 ? RailSide::Right : RailSide::Left);
+        ASSERT_TRUE(rail.inversion);
+        EXPECT_EQ(rail.inversion->requested, KESTOVA_INVERSION_FOUR_SENSOR);
         EXPECT_EQ(rail.profile, received[first + 1].values);
         EXPECT_EQ(rail.distances, received[first + 1].axis);
         for (std::size_t band = 0; band < 4; ++band) {

@@ -228,7 +228,7 @@ TEST_F(SettingsFileTest, AFileWithoutAcceptanceSettingsJudgesByTheDefaultsAndKee
     writeFile("[PORT_INFO]\nnPortLeft=1\n[ACCEPTANCE_PARA]\ndAccLimit30_100=0.025\n");
     SettingsFile file(path_);
     SettingsRecord settings{};
-    setAcceptanceDefaults(settings);  // as the program's record starts
+    setSettingsDefaults(settings);  // as the program's record starts
     ASSERT_EQ(file.load(settings), StatusCode::Success);
     EXPECT_EQ(double{settings.dAccLimit30_100}, 0.025) << "the file's own value";
     EXPECT_EQ(double{settings.dAccWindow30_100}, 600.0);
@@ -271,7 +271,7 @@ TEST_F(SettingsFileTest, ANumberThatIsNotOneOrOutOfRangeIsRefusedByNameAndKeepsT
                   platform::utf8ToGbk(c.text) + "\n");
         SettingsFile file(path_);
         SettingsRecord settings{};
-        setAcceptanceDefaults(settings);
+        setSettingsDefaults(settings);
         settings.nPortLeft = 1;  // as the file and the load leave the ports
         settings.nPortRight = kDefaultPortRight;
         const SettingsRecord defaults = settings;
@@ -298,7 +298,7 @@ TEST_F(SettingsFileTest, PlainNumbersWithBlanksAreTakenAndAToolRefusesTheRest) {
         "[PORT_INFO]\nnPortLeft= 4 \nnBaud=abc\n[ACCEPTANCE_PARA]\ndAccLimit30_100= 0.025\n"
         "dAccWindow300_1000=1e3\n");
     SettingsRecord settings{};
-    setAcceptanceDefaults(settings);
+    setSettingsDefaults(settings);
     SettingsFile file(path_);
     file.load(settings);
     EXPECT_EQ(settings.nPortLeft, 4);

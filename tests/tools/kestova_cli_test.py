@@ -30,7 +30,7 @@ class KestovaCli(unittest.TestCase):
 
     def test_json_lines_come_in_message_order_per_file(self):
         codes = [m.get("code", "file") for m in self.messages]
-        one_file = [13, 20, 12, 14, 15, 16, 17, 18, 19, "file"]
+        one_file = [13, 64, 12, 14, 15, 16, 17, 18, 19, "file"]
         self.assertEqual(codes, one_file + one_file)
         self.assertEqual(self.messages[9], {"file": self.left, "return": 0})
 

@@ -95,7 +95,7 @@ struct Options {
 std::optional<analysis::AcceptanceSettings> acceptanceFrom(const std::string& config,
                                                            std::string& error) {
     core::SettingsRecord defaults{};
-    core::setAcceptanceDefaults(defaults);
+    core::setSettingsDefaults(defaults);
     if (config.empty() || !fs::exists(config)) {
         return analysis::acceptanceSettingsOf(defaults);
     }

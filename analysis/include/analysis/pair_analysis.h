@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,12 @@ struct RailResult {
     recording::RailSide side = recording::RailSide::None;  // of the arrays; None before code 12
     bool hasInfo = false;                                  // code 13 came
     AnalysisInfoBlock info{};
-    std::vector<double> distances;             // m, km-post position of each sample
-    std::vector<double> profile;               // mm, code 12
-    std::array<std::vector<double>, 4> bands;  // mm, codes 14-17: 30-100 ... 1000-3000 mm
-    std::array<double, 4> exceedRatios{};      // percent of the run, code 18
-    std::vector<SectionRecord> sections;       // code 19, one per 100 m section
+    std::vector<double> distances;                  // m, km-post position of each sample
+    std::vector<double> profile;                    // mm, code 12
+    std::array<std::vector<double>, 4> bands;       // mm, codes 14-17: 30-100 ... 1000-3000 mm
+    std::array<double, 4> exceedRatios{};           // percent of the run, code 18
+    std::vector<SectionRecord> sections;            // code 19, one per 100 m section
+    std::optional<KestovaInversionInfo> inversion;  // code 20: how the profile was made
 
     bool analysed() const { return result == KESTOVA_OK; }
 };
@@ -47,6 +49,18 @@ struct PairResult {
     // The detailed table of the sections, rails in the order analysed.
     DetailTable detailTable() const;
 };
+
+// How the profiles are reconstructed: from all four sensors unless told
+// otherwise, each box's 3# where it was kept (none: measured from the
+// recording).
+struct InversionChoice {
+    std::int32_t inversion = KESTOVA_INVERSION_FOUR_SENSOR;
+    std::optional<double> leftSensor3OffsetMm;
+    std::optional<double> rightSensor3OffsetMm;
+};
+
+// Where a rail's analysis found its box's 3#, when it measured it there.
+std::optional<double> measuredSensor3Offset(const RailResult& rail);
 
 // One array of an analysed rail and its distances, shared with the pair's
 // result that holds them: a view draws them without a copy, and they live
@@ -70,6 +84,9 @@ public:
     // Each engine message after it was collected, in the order the engine
     // sent it (the windows forward it to their views). Valid during the call.
     using Forward = std::function<void(const PanelMessage& message, std::intptr_t lparam)>;
+
+    // How the pairs that follow are inverted.
+    void setInversion(const InversionChoice& choice);
 
     PairResult analyse(const std::string& chosen, const Thresholds& thresholds,
                        const Forward& forward = {});
@@ -96,6 +113,7 @@ private:
         void operator()(KestovaEngine* engine) const;
     };
     std::unique_ptr<KestovaEngine, EngineDeleter> engine_;
+    InversionChoice inversion_;
 };
 
 }  // namespace sundrel::analysis

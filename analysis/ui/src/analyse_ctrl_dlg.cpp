@@ -1,5 +1,7 @@
 #include "analysis/ui/analyse_ctrl_dlg.h"
 
+#include "analysis/inversion_settings.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include "analysis/analysis_refusal.h"
+#include "analysis/inversion_settings.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
@@ -137,7 +140,7 @@ QString newestRecording(const QString& folder) {
 void CAnalyseCtrlDlg::buildGrid() {
     infoGroup_ = grid_->addGroup(core::uiText("采集信息"), nullptr, true);
     for (const char* caption :
-         {"线路名称", "运行方向", "公里标", "采集时间", "作业单位", "作业人员"}) {
+         {"线路名称", "运行方向", "公里标", "采集时间", "作业单位", "作业人员", "廓形反演"}) {
         grid_->addText(infoGroup_, core::uiText(caption), core::uiText(kUnknown));
     }
     waveformGroup_ = grid_->addGroup(core::uiText("数据波形"), nullptr, true);
@@ -207,6 +210,7 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     if (QWidget* main = window()) {
         main->setWindowTitle(path);
     }
+    analysis_.setInversion(inversionChoiceOf(context_.settings));
     // Every engine message reaches the views in the engine's order, while
     // the pair's results are collected. The waveform views get the arrays
     // the result holds, shared, instead of the engine's to copy.
@@ -214,6 +218,9 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         chosen, check.values,
         [this](const PanelMessage& message, std::intptr_t lparam,
                const std::shared_ptr<const PairResult>& pair, std::size_t rail) {
+            if (message.code == KESTOVA_CODE_INVERSION) {
+                return;  // collected with the pair; no panel message
+            }
             const std::optional<PanelSlot> view = waveformSlotOf(core::codeOf(message));
             const SharedWaveform waveform = PairAnalysis::waveformOf(pair, rail, message.code);
             if (view && waveform.values) {
@@ -227,6 +234,23 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         });
     if (!lastPair_->files.other) {
         tellStatusBar(QString::fromStdString(otherRailMissingText(lastPair_->files)));
+    }
+    QStringList inversions;
+    for (const RailResult& rail : lastPair_->rails) {
+        if (rail.analysed()) {
+            inversions.append(
+                core::uiText(rail.side == recording::RailSide::Right ? "右：" : "左：") +
+                QString::fromStdString(inversionText(rail)));
+        }
+    }
+    if (QTreeWidgetItem* item = grid_->find(core::uiText("廓形反演"), infoGroup_)) {
+        grid_->setText(item, inversions.join(QString::fromUtf8("；")));
+        item->setToolTip(1, inversions.join(QLatin1Char('\n')));
+    }
+    // Once measured, 3#'s place is kept with the trolley's calibration.
+    if (const std::string kept = keepMeasuredSensor3(*lastPair_, context_.settings);
+        !kept.empty()) {
+        tellStatusBar(QString::fromStdString(kept));
     }
     assessLastPair();
     QStringList refusals;

@@ -74,7 +74,7 @@ CMainFrame::CMainFrame(PanelMessenger& messenger, std::string configPath,
     setObjectName("CMainFrame");
     setWindowTitle(QString::fromUtf8(kProgramName));
     const bool firstStart = copyDefaultSettings(defaultConfigPath, configPath_);
-    setAcceptanceDefaults(settings_);
+    setSettingsDefaults(settings_);
     if (settingsFile_.load(settings_) != recording::StatusCode::Success) {
         reportStatus(this, recording::StatusCode::ConfigurationFileError, "error");
     } else {

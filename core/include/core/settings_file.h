@@ -77,9 +77,10 @@ private:
 // could not be written (nothing is left at `path` then).
 bool copyDefaultSettings(const std::string& defaultPath, const std::string& path = kConfigPath);
 
-// The acceptance settings' defaults, which the program's record holds before
-// its load: a file written before they existed judges by them.
-void setAcceptanceDefaults(SettingsRecord& settings);
+// The defaults of the settings a config.ini may lack, which the program's
+// record holds before its load: the acceptance settings (a file written
+// before they existed judges by them) and 3#'s place, unmeasured (NaN).
+void setSettingsDefaults(SettingsRecord& settings);
 
 // One load or one save through a SettingsFile of its own (a save then writes
 // every saved key).

@@ -62,6 +62,10 @@ struct SettingsRecord {
     // folder, else "postgresql://user:password@host:port/database" or
     // "sqlite:///path/file".
     char chLibrary[kSettingsTextSize];
+    // Where each box has sensor 3# along the rail, mm (1# at -696, 2# at
+    // -132, 4# at 104): measured from the recordings and kept; NaN until then.
+    double dLeftSensor3Offset;
+    double dRightSensor3Offset;
 };
 #pragma pack(pop)
 
@@ -85,6 +89,8 @@ struct SettingRange {
 inline constexpr SettingRange kAcceptanceWindowRangeMm = {20, 100000};
 inline constexpr SettingRange kAcceptanceLimitRangeMm = {0, 10};
 inline constexpr SettingRange kAcceptanceShareRange = {0, 100};
+// 3# sits between 1# and 4#.
+inline constexpr SettingRange kSensor3OffsetRangeMm = {-695, 103};
 
 // The block of the settings that every run's headers carry.
 recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& settings);

@@ -51,7 +51,7 @@
  * second chord of 2#, 3# and 4# beside the first, combined line by line by
  * least squares, so that no wavelength from 42 mm to 2 m is seen weakly),
  * or from the three with a floor that follows the recording's own noise
- * instead of 0.2. It says what it did in a message of its own (code 20)
+ * instead of 0.2. It says what it did in a message of its own (code 64)
  * before the profile.
  */
 #ifndef KESTOVA_KESTOVA_H
@@ -113,7 +113,7 @@ typedef struct PanelMessage {
  * side: 1 left rail, 2 right rail. n may be 0 when the file holds no complete
  * frame of its side; code 19 then carries no record.
  * KestovaAnalyseWithOptions sends, between 13 and 12:
- *   20    KestovaInversionInfo            0                       0      side */
+ *   64    KestovaInversionInfo            0                       0      side */
 enum {
     KESTOVA_CODE_PROFILE = 12,
     KESTOVA_CODE_FILE_INFO = 13,
@@ -123,7 +123,9 @@ enum {
     KESTOVA_CODE_BAND_1000_3000 = 17,
     KESTOVA_CODE_EXCEED_RATIOS = 18,
     KESTOVA_CODE_SECTIONS = 19,
-    KESTOVA_CODE_INVERSION = 20
+    /* Codes of the library's own beyond the eight above start at 64, clear
+     * of the codes hosts give their own panel messages. */
+    KESTOVA_CODE_INVERSION = 64
 };
 
 /* How the profile is reconstructed from the sensors. */
@@ -180,7 +182,7 @@ typedef struct KestovaOptions {
                                4# at 104 mm); NaN: measured from the recording */
 } KestovaOptions;
 
-/* Code 20: what the inversion did. */
+/* Code 64: what the inversion did. */
 typedef struct KestovaInversionInfo {
     int32_t requested;      /* KESTOVA_INVERSION_* asked for */
     int32_t used;           /* KESTOVA_INVERSION_* done */
@@ -238,7 +240,7 @@ KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* win
                                    double dTh300_1000, double dTh1000_3000);
 
 /* KestovaAnalyseWith, inverting as `options` say (null: four-sensor, 3#'s
- * place measured), with code 20 before the profile. limits: 4 doubles. */
+ * place measured), with code 64 before the profile. limits: 4 doubles. */
 KESTOVA_API int KestovaAnalyseWithOptions(KestovaEngine* engine, KestovaHostWindow* window,
                                           const char* path, const double* limits,
                                           const KestovaOptions* options);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "recording/raw_file_header.h"
+#include "recording/sensor_frame.h"
 
 namespace sundrel::recording {
 
@@ -22,6 +23,10 @@ struct RawFileLayout {
 // a header carrying the magic. A file that holds a header and nothing else
 // has an empty stream.
 std::optional<RawFileLayout> readRawFileLayout(const std::string& path);
+
+// The rail whose frames a recording holds, by the sync bytes of its first
+// 1024 stream bytes (detectSide); None when it is no recording or shows none.
+RailSide sideOfRecording(const std::string& path);
 
 // Whether the file begins with the raw header's magic: a recording, also one
 // still being written or cut short, which nothing but the recorder may

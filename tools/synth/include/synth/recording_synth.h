@@ -15,11 +15,11 @@ namespace sundrel::synth {
 struct Corrugation {
     double wavelengthMm = 0;  // > 0
     double amplitudeMm = 0;   // half the peak-to-peak height
-    double phase = 0;         // radians at the first frame
     // Where along the run it lies, metres from the first frame: [fromM, toM).
     // The rail goes on beyond the run's ends (sensors lead and trail it).
     double fromM = -std::numeric_limits<double>::infinity();
     double toM = std::numeric_limits<double>::infinity();
+    double phase = 0;  // radians at the first frame
 };
 
 struct RailSurface {
