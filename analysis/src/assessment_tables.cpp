@@ -140,7 +140,7 @@ TextTable spectrumSectionsTable(const PairAssessment& assessment) {
             table.push_back({railName(rail.side), range, std::to_string(bands[b].nominalMm),
                              levels.levelDb[b] ? fixedText(*levels.levelDb[b], 1) : "",
                              bands[b].isoLimitDb ? fixedText(*bands[b].isoLimitDb, 1) : "",
-                             bands[b].chordBlind ? "弦测盲区" : ""});
+                             rail.spectrum.blind[b] ? "弦测盲区" : ""});
         }
     };
     for (const RailAssessment& rail : assessment.rails) {
@@ -195,7 +195,7 @@ TextTable spectrumTable(const PairAssessment& assessment, int section) {
             table.push_back({railName(rail.side), std::to_string(bands[b].nominalMm),
                              levels->levelDb[b] ? fixedText(*levels->levelDb[b], 1) : "",
                              bands[b].isoLimitDb ? fixedText(*bands[b].isoLimitDb, 1) : "",
-                             bands[b].chordBlind ? "弦测盲区" : ""});
+                             rail.spectrum.blind[b] ? "弦测盲区" : ""});
         }
     }
     return table;
@@ -256,7 +256,7 @@ std::string assessmentJson(const PairAssessment& assessment, const PairResult* p
         out += (b > 0 ? "," : "");
         out += "{\"nominal_mm\":" + std::to_string(bands[b].nominalMm) + ",\"iso3095_limit_db\":" +
                (bands[b].isoLimitDb ? number(*bands[b].isoLimitDb, 1) : "null") +
-               ",\"chord_blind\":" + (bands[b].chordBlind ? "true" : "false") + "}";
+               ",\"chord_blind\":" + (assessment.spectrumBandBlind(b) ? "true" : "false") + "}";
     }
     out += "],\"rails\":[";
     bool firstRail = true;

@@ -45,6 +45,15 @@ const RailAssessment* PairAssessment::rail(recording::RailSide side) const {
     return nullptr;
 }
 
+bool PairAssessment::spectrumBandBlind(std::size_t b) const {
+    for (const RailAssessment& r : rails) {
+        if (b < r.spectrum.blind.size() && r.spectrum.blind[b]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& settings,
                           RoughnessAnalyser& analyser) {
     RailAssessment assessment;
@@ -62,6 +71,8 @@ RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& sett
     assessment.grindLengthM = coveredLength(assessment.stretches);
     sortBySeverity(assessment.stretches);
     assessment.spectrum = analyser.spectrum(rail.profile, rail.distances, sections);
+    assessment.spectrum.blind =
+        blindBands(rail.inversion && rail.inversion->used == KESTOVA_INVERSION_FOUR_SENSOR);
     return assessment;
 }
 

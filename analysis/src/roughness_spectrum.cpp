@@ -39,6 +39,14 @@ std::array<RoughnessBand, kRoughnessBandCount> makeBands() {
 
 }  // namespace
 
+std::array<bool, kRoughnessBandCount> blindBands(bool fourSensor) {
+    std::array<bool, kRoughnessBandCount> blind{};
+    for (std::size_t b = 0; b < blind.size() && !fourSensor; ++b) {
+        blind[b] = roughnessBands()[b].chordBlind;
+    }
+    return blind;
+}
+
 const std::array<RoughnessBand, kRoughnessBandCount>& roughnessBands() {
     static const std::array<RoughnessBand, kRoughnessBandCount> bands = makeBands();
     return bands;

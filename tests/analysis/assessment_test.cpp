@@ -227,6 +227,41 @@ TEST(RoughnessSpectrum, BandsNeedEightLinesAndTheBlindOnesAreMarked) {
     EXPECT_EQ(*bands[16].isoLimitDb, -1.1);
 }
 
+// Only what the rail's own inversion could not see is marked: the chord of
+// three sensors' gaps, nothing for four.
+TEST(RoughnessSpectrum, TheBlindBandsAreTheInversionsOwn) {
+    const testing::ScratchFolder scratch;
+    synth::RecordingPlan plan;
+    plan.lengthM = 300;
+    plan.startTime = "20261212020000";
+    plan.left.roughnessMm = plan.right.roughnessMm = 0.005;
+    const auto files = synth::writeRecordingPair(plan, scratch.path().string());
+    for (const std::int32_t inversion :
+         {KESTOVA_INVERSION_FOUR_SENSOR, KESTOVA_INVERSION_THREE_SENSOR}) {
+        PairAnalysis analysis;
+        InversionChoice choice;
+        choice.inversion = inversion;
+        analysis.setInversion(choice);
+        const PairResult pair = analysis.analyse(files.leftPath, {0.1, 0.1, 0.1, 0.1});
+        const PairAssessment assessed = assessPair(pair, defaultAcceptanceSettings());
+        std::vector<std::string> marked;
+        for (const auto& row : spectrumSectionsTable(assessed)) {
+            if (row[1] == "全程" && row[5] == "弦测盲区") {
+                marked.push_back(row[0] + row[2]);
+            }
+        }
+        if (inversion == KESTOVA_INVERSION_FOUR_SENSOR) {
+            ASSERT_EQ(pair.rails[0].inversion->used, KESTOVA_INVERSION_FOUR_SENSOR);
+            EXPECT_TRUE(marked.empty());
+            EXPECT_FALSE(assessed.spectrumBandBlind(14));  // 80 mm
+        } else {
+            EXPECT_EQ(marked, (std::vector<std::string>{"左轨125", "左轨100", "左轨80", "左轨50",
+                                                        "右轨125", "右轨100", "右轨80", "右轨50"}));
+            EXPECT_TRUE(assessed.spectrumBandBlind(14));
+        }
+    }
+}
+
 TEST(RoughnessSpectrum, TheRunIsTheMeanSquareOfItsSections) {
     RoughnessAnalyser analyser;
     const std::size_t n = 15001;  // 300 m: three sections

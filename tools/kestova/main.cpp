@@ -113,24 +113,9 @@ int main(int argc, char** argv) {
             } else if (arg == "--jobs") {
                 jobs = sundrel::options::count(args.value(arg), arg);
             } else if (arg == "--inversion") {
-                const std::string kind = args.value(arg);
-                if (kind == "four-sensor") {
-                    options.inversion = KESTOVA_INVERSION_FOUR_SENSOR;
-                } else if (kind == "three-sensor") {
-                    options.inversion = KESTOVA_INVERSION_THREE_SENSOR;
-                } else if (kind == "three-sensor-noise") {
-                    options.inversion = KESTOVA_INVERSION_THREE_SENSOR_NOISE;
-                } else {
-                    return usageError(
-                        "--inversion is four-sensor, three-sensor or "
-                        "three-sensor-noise, not '" +
-                        kind + "'");
-                }
+                options.inversion = sundrel::options::inversionKind(args.value(arg), arg);
             } else if (arg == "--sensor3-offset") {
-                options.sensor3OffsetMm = sundrel::options::number(args.value(arg), arg);
-                if (!(options.sensor3OffsetMm > -696 && options.sensor3OffsetMm < 104)) {
-                    return usageError("--sensor3-offset lies between 1# (-696) and 4# (104)");
-                }
+                options.sensor3OffsetMm = sundrel::options::sensor3Offset(args.value(arg), arg);
             } else if (arg == "--limits") {
                 limits = sundrel::options::limits(args.value(arg), arg);
             } else if (arg.rfind("--limits=", 0) == 0) {

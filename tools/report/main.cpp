@@ -16,6 +16,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
+#include "analysis/inversion_settings.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/rail_assessment.h"
 #include "analysis/report_content.h"
@@ -61,6 +62,9 @@ constexpr const char* kUsage =
     "  --store    adds the pairs of the recordings and folders given to the run\n"
     "             library, printing a line per pair\n"
     "  --jobs     with --store: pairs analysed at once, on as many threads (1)\n"
+    "  --inversion  four-sensor (default), three-sensor or three-sensor-noise\n"
+    "  --sensor3-offset  where both boxes have 3#, mm (else the config's\n"
+    "             dLeftSensor3Offset and dRightSensor3Offset, else measured)\n"
     "  --library  the run library: a SQLite file, sqlite:///FILE or\n"
     "             postgresql://user@host:port/database, its password in PGPASSWORD,\n"
     "             ~/.pgpass or PGPASSFILE, or postgresql:///?service=NAME (else\n"
@@ -88,22 +92,19 @@ struct Options {
     bool json = false;
     bool store = false;
     std::size_t jobs = 1;
+    std::optional<std::int32_t> inversion;
+    std::optional<double> sensor3OffsetMm;  // both boxes'
 };
 
-// The acceptance settings of a config.ini, or the defaults without one;
-// none, said in `error`, when the file holds a number that is not one.
-std::optional<analysis::AcceptanceSettings> acceptanceFrom(const std::string& config,
-                                                           std::string& error) {
+// The settings of a config.ini, or the defaults without one; none, said in
+// `error`, when the file holds a number that is not one.
+std::optional<core::SettingsRecord> settingsFrom(const std::string& config, std::string& error) {
     core::SettingsRecord defaults{};
     core::setSettingsDefaults(defaults);
     if (config.empty() || !fs::exists(config)) {
-        return analysis::acceptanceSettingsOf(defaults);
+        return defaults;
     }
-    const auto settings = core::loadSettingsStrictly(defaults, config, error);
-    if (!settings) {
-        return std::nullopt;
-    }
-    return analysis::acceptanceSettingsOf(*settings);
+    return core::loadSettingsStrictly(defaults, config, error);
 }
 
 // A pair analysed and judged; false (said on stderr) when its chosen file
@@ -188,7 +189,8 @@ bool writePdf(const analysis::PairResult& pair, const analysis::PairAssessment& 
 }
 
 int storeAll(const Options& options, const analysis::Thresholds& limits,
-             const analysis::AcceptanceSettings& acceptance) {
+             const analysis::AcceptanceSettings& acceptance,
+             const analysis::InversionChoice& inversion) {
     std::string error;
     const auto location = runs::toolLibrary(options.library, options.config, error);
     if (!location) {
@@ -204,6 +206,9 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
     // The pairs are analysed and judged on the workers, each with an engine
     // of its own; the library is written on this thread, in order.
     std::vector<analysis::PairAnalysis> analyses(std::min(options.jobs, pairs.size()));
+    for (analysis::PairAnalysis& analysis : analyses) {
+        analysis.setInversion(inversion);
+    }
     int failures = 0;
     jobs::runInOrder<std::optional<runs::StoredRun>>(
         pairs.size(), options.jobs, [](std::size_t) { return false; },
@@ -270,6 +275,10 @@ int main(int argc, char** argv) {
                 options.jobs = options::count(args.value(arg), arg);
             } else if (arg == "--store") {
                 options.store = true;
+            } else if (arg == "--inversion") {
+                options.inversion = options::inversionKind(args.value(arg), arg);
+            } else if (arg == "--sensor3-offset") {
+                options.sensor3OffsetMm = options::sensor3Offset(args.value(arg), arg);
             } else if (arg == "--library") {
                 options.library = args.value(arg);
             } else if (!arg.empty() && arg[0] == '-') {
@@ -291,10 +300,19 @@ int main(int argc, char** argv) {
         return usageError("--jobs goes with --store");
     }
     std::string settingsError;
-    const auto acceptance = acceptanceFrom(options.config, settingsError);
-    if (!acceptance) {
+    const auto settings = settingsFrom(options.config, settingsError);
+    if (!settings) {
         std::fprintf(stderr, "sundrel-report: %s\n", settingsError.c_str());
         return 2;
+    }
+    const std::optional<analysis::AcceptanceSettings> acceptance =
+        analysis::acceptanceSettingsOf(*settings);
+    analysis::InversionChoice inversion = analysis::inversionChoiceOf(*settings);
+    if (options.inversion) {
+        inversion.inversion = *options.inversion;
+    }
+    if (options.sensor3OffsetMm) {
+        inversion.leftSensor3OffsetMm = inversion.rightSensor3OffsetMm = options.sensor3OffsetMm;
     }
     // The program's tools hold the limits to the ribbon's range.
     const analysis::ThresholdCheck check = analysis::checkThresholdValues(options.limits);
@@ -305,7 +323,7 @@ int main(int argc, char** argv) {
     }
     const auto& t = check.values;
     if (options.store) {
-        return storeAll(options, t, *acceptance);
+        return storeAll(options, t, *acceptance, inversion);
     }
 
     const std::string& input = options.inputs.front();
@@ -335,6 +353,7 @@ int main(int argc, char** argv) {
         }
     }
     analysis::PairAnalysis analysis;
+    analysis.setInversion(inversion);
     const auto judged = judge(analysis, input, t, *acceptance);
     if (!judged) {
         return 1;

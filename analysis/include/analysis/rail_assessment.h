@@ -29,6 +29,8 @@ struct PairAssessment {
     std::vector<RailAssessment> rails;
 
     const RailAssessment* rail(recording::RailSide side) const;
+    // Whether a rail's inversion could not see spectrum band `b` whole.
+    bool spectrumBandBlind(std::size_t b) const;
 };
 
 PairAssessment assessPair(const PairResult& pair, const AcceptanceSettings& settings);

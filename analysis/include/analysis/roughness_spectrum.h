@@ -19,7 +19,7 @@ struct RoughnessBand {
     int nominalMm;  // 2000, 1600, ..., 50
     double lowMm;   // the band holds wavelengths in [lowMm, highMm)
     double highMm;
-    bool chordBlind;                   // the chord cannot see part of it: its level reads low
+    bool chordBlind;  // the chord of 1# 2# 4# cannot see part of it: its level reads low there
     std::optional<double> isoLimitDb;  // ISO 3095 limit, dB re 1 µm, where it has one
 };
 const std::array<RoughnessBand, kRoughnessBandCount>& roughnessBands();
@@ -48,7 +48,14 @@ struct RoughnessLevels {
 struct RoughnessSpectrum {
     std::vector<RoughnessLevels> sections;
     RoughnessLevels run;
+    // The bands the rail's inversion could not see whole (its levels read
+    // low): the chord's gaps for the three sensors, none for four.
+    std::array<bool, kRoughnessBandCount> blind{};
 };
+
+// The bands an inversion cannot see whole: with four sensors none from
+// 50 mm to 2 m; with the chord of three those holding one of its gaps.
+std::array<bool, kRoughnessBandCount> blindBands(bool fourSensor);
 
 // Computes spectra of profiles. Keeps one transform plan per length it met
 // (a few kB each); not for use from several threads at once.

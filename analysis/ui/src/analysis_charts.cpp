@@ -71,8 +71,8 @@ SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart) {
     chart.suspendRedraws();
     widgets::styleViewChart(chart, {core::uiText("钢 轨 粗 糙 度 谱（1/3倍频程）"),
                                     core::uiText("EN 15610，ISO 3095 限值；* 弦测盲区，数值偏低")});
-    addRoughnessBandAxis(chart);
     SpectrumChart built;
+    built.bands = addRoughnessBandAxis(chart);
     built.chart = &chart;
     built.levels = chart.createStandardAxis(ChartAxisSlot::Left);
     widgets::styleViewAxis(*built.levels, core::uiText("粗糙度级/dB（参考值1μm）"));
@@ -99,6 +99,13 @@ void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assess
     chart.right->removeAllPoints();
     double lowest = -10;
     double highest = 20;
+    std::array<bool, kRoughnessBandCount> blind{};
+    for (std::size_t b = 0; assessment != nullptr && b < blind.size(); ++b) {
+        blind[b] = assessment->spectrumBandBlind(b);
+    }
+    if (chart.bands != nullptr) {
+        labelRoughnessBands(*chart.bands, blind);
+    }
     if (assessment != nullptr) {
         for (const RailAssessment& rail : assessment->rails) {
             const RoughnessLevels* levels = &rail.spectrum.run;
@@ -139,17 +146,24 @@ widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& 
     return serie;
 }
 
-void addRoughnessBandAxis(widgets::CChartCtrl& chart) {
+void labelRoughnessBands(widgets::CChartLabelledAxis& axis,
+                         const std::array<bool, kRoughnessBandCount>& blind) {
+    QStringList labels;
+    for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
+        labels << QString::number(roughnessBands()[b].nominalMm) +
+                      (blind[b] ? QStringLiteral("*") : QString());
+    }
+    axis.setLabels(labels);
+}
+
+widgets::CChartLabelledAxis* addRoughnessBandAxis(
+    widgets::CChartCtrl& chart, const std::array<bool, kRoughnessBandCount>& blind) {
     auto* bands = chart.createAxis<widgets::CChartLabelledAxis>(ChartAxisSlot::Bottom);
     widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
-    QStringList labels;
-    for (const RoughnessBand& band : roughnessBands()) {
-        labels << QString::number(band.nominalMm) +
-                      (band.chordBlind ? QStringLiteral("*") : QString());
-    }
-    bands->setLabels(labels);
+    labelRoughnessBands(*bands, blind);
     bands->setRange(0, static_cast<double>(kRoughnessBandCount) + 1);
     bands->setTickStep(1);
+    return bands;
 }
 
 widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart) {

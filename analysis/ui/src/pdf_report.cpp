@@ -193,7 +193,7 @@ TextTable spectrumLevelsTable(const PairAssessment& assessment) {
             row.push_back(level ? core::fixedText(*level, 1) : "");
         }
         row.push_back(bands[b].isoLimitDb ? core::fixedText(*bands[b].isoLimitDb, 1) : "");
-        row.push_back(bands[b].chordBlind ? "弦测盲区" : "");
+        row.push_back(assessment.spectrumBandBlind(b) ? "弦测盲区" : "");
     }
     return table;
 }

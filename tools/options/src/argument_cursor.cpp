@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kestova/kestova.h"
+
 namespace sundrel::options {
 namespace {
 
@@ -118,6 +120,28 @@ std::array<double, 4> limits(const std::string& text, const std::string& option)
         }
     }
     return result;
+}
+
+std::int32_t inversionKind(const std::string& text, const std::string& option) {
+    if (text == "four-sensor") {
+        return KESTOVA_INVERSION_FOUR_SENSOR;
+    }
+    if (text == "three-sensor") {
+        return KESTOVA_INVERSION_THREE_SENSOR;
+    }
+    if (text == "three-sensor-noise") {
+        return KESTOVA_INVERSION_THREE_SENSOR_NOISE;
+    }
+    throw OptionError(option + " is four-sensor, three-sensor or three-sensor-noise, not '" + text +
+                      "'");
+}
+
+double sensor3Offset(const std::string& text, const std::string& option) {
+    const double offset = number(text, option);
+    if (!(offset > -696 && offset < 104)) {
+        throw OptionError(option + " lies between 1# (-696) and 4# (104)");
+    }
+    return offset;
 }
 
 }  // namespace sundrel::options

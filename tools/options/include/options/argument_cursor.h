@@ -69,4 +69,11 @@ std::vector<std::pair<double, double>> pairs(const std::string& text, const std:
 // program's tools hold them to the ribbon's 0.001..1.
 std::array<double, 4> limits(const std::string& text, const std::string& option);
 
+// How profiles are made: "four-sensor", "three-sensor" or
+// "three-sensor-noise", as KESTOVA_INVERSION_*.
+std::int32_t inversionKind(const std::string& text, const std::string& option);
+
+// Where a box has sensor 3# along the rail, mm: between 1# (-696) and 4# (104).
+double sensor3Offset(const std::string& text, const std::string& option);
+
 }  // namespace sundrel::options

@@ -32,9 +32,10 @@ void showExceedRatios(const EvaluationChart& chart, recording::RailSide side,
                       const std::array<double, 4>& ratios);
 
 // Both rails' roughness levels per one-third-octave band as bars, the ISO
-// 3095 limit as a line; bands the chord cannot see carry a "*".
+// 3095 limit as a line; bands a rail's inversion cannot see carry a "*".
 struct SpectrumChart {
     widgets::CChartCtrl* chart = nullptr;
+    widgets::CChartLabelledAxis* bands = nullptr;
     widgets::CChartStandardAxis* levels = nullptr;
     widgets::CChartBarSerie* left = nullptr;
     widgets::CChartBarSerie* right = nullptr;
@@ -52,9 +53,12 @@ widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& 
                                      const QColor& colour, int width);
 
 // The bottom axis of the roughness charts: the one-third-octave bands at
-// 1, 2, 3, ..., labelled with their nominal wavelength, "*" where the chord
-// cannot see them.
-void addRoughnessBandAxis(widgets::CChartCtrl& chart);
+// 1, 2, 3, ..., labelled with their nominal wavelength, "*" where `blind`
+// says the inversion could not see them whole.
+widgets::CChartLabelledAxis* addRoughnessBandAxis(
+    widgets::CChartCtrl& chart, const std::array<bool, kRoughnessBandCount>& blind = {});
+void labelRoughnessBands(widgets::CChartLabelledAxis& axis,
+                         const std::array<bool, kRoughnessBandCount>& blind);
 // The ISO 3095 limit over those bands, a red line.
 widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart);
 
