@@ -138,6 +138,23 @@ int main(int argc, char** argv) {
             "  n = %zu frames (largest prime factor %zu): %.1f ms per file, first call on "
             "this length %.1f ms\n",
             n, kestova::RealDft::largestPrimeFactor(n), kept, first);
+        // The program's inversion: four sensors, 3# where the settings keep
+        // it, or measured from the recording before it is kept.
+        KestovaEngine* engine = KestovaCreateEngine();
+        const double limits[4] = {0.1, 0.1, 0.1, 0.1};
+        const KestovaOptions given{KESTOVA_INVERSION_FOUR_SENSOR, -28.0};
+        const KestovaOptions measured{KESTOVA_INVERSION_FOUR_SENSOR, std::nan("")};
+        const double fourFirst = bestMs(
+            [&] { KestovaAnalyseWithOptions(engine, nullptr, path.c_str(), limits, &given); }, 1);
+        const double fourKept = bestMs(
+            [&] { KestovaAnalyseWithOptions(engine, nullptr, path.c_str(), limits, &given); });
+        const double fourMeasured = bestMs(
+            [&] { KestovaAnalyseWithOptions(engine, nullptr, path.c_str(), limits, &measured); });
+        KestovaDestroyEngine(engine);
+        std::printf(
+            "    four sensors: %.1f ms per file with 3# kept (first call %.1f ms), %.1f ms "
+            "measuring 3#\n",
+            fourKept, fourFirst, fourMeasured);
     }
 
     std::printf("\nstages (best of 5, ms):\n");

@@ -82,12 +82,7 @@ int Engine::analyse(const std::string& path, const std::array<double, kBandCount
     distances_.resize(n);
     fillDistanceAxis(facts.startPosition, facts.endPosition, distances_);
 
-    removeSpikes(samples_);
-    if (fourSensor) {
-        // A glitch of 3# shows in its chord alone, one of 4# in both.
-        removeSpikes(s3MinusS2_);
-        removeSpikes(s4MinusS2_);
-    }
+    removeSpikes(samples_);  // the second chord's glitches go with it in the inversion
     InversionOutcome outcome;
     if (n >= kMinimumInversionLength && requested == KESTOVA_INVERSION_THREE_SENSOR) {
         if (!inversion_ || inversion_->size() != n) {

@@ -8,6 +8,7 @@
 #include "engine_constants.h"
 #include "phasor_table.h"
 #include "profile_reconstruction.h"
+#include "spike_filter.h"
 
 namespace kestova {
 namespace {
@@ -334,8 +335,24 @@ void shrinkWeakLines(std::span<std::complex<double>> estimate, std::span<const d
 }
 
 SensorInversion::SensorInversion(std::size_t n)
-    : n_(n), dft_(std::make_unique<RealDft>(n)), chordLines_(dft_->lineCount()) {
+    : n_(n),
+      dft_(std::make_unique<RealDft>(n)),
+      chordLines_(dft_->lineCount()),
+      legacy_(inversionMultipliers(n)) {
     assert(n >= kMinimumInversionLength);
+    const std::size_t lines = dft_->lineCount();
+    std::vector<PhasorTable> taps;
+    for (const ChordTap& tap : kChordTaps) {
+        taps.emplace_back(lineSpacing(n_) * tap.offsetMm / 1000, lines);
+    }
+    ha_.resize(lines);
+    for (std::size_t k = 0; k < lines; ++k) {
+        Complex h(0.0, 0.0);
+        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
+            h += kChordTaps[t].weight * taps[t](k);
+        }
+        ha_[k] = h;
+    }
 }
 
 InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
@@ -344,7 +361,6 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     outcome.used = InversionKind::ThreeSensorNoise;
     const std::size_t lines = dft_->lineCount();
     dft_->forward(chord, chordLines_);
-    const std::vector<Complex> legacy = inversionMultipliers(n_);
     const double gain = threeSensorNoiseGain();
     const double n = static_cast<double>(n_);
 
@@ -356,17 +372,10 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     weak_.assign(lines, 0);
     const std::size_t longFirst = linesWithin(n_, 1, kLongestInvertedMm).first;
     const std::size_t nyquist = (n_ + 1) / 2;  // from here on, as the legacy rule
-    std::vector<PhasorTable> taps;
-    for (const ChordTap& tap : kChordTaps) {
-        taps.emplace_back(lineSpacing(n_) * tap.offsetMm / 1000, lines);
-    }
     for (std::size_t k = 1; k < lines; ++k) {
-        Complex h(0.0, 0.0);
-        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
-            h += kChordTaps[t].weight * taps[t](k);
-        }
+        const Complex h = ha_[k];
         if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse || std::abs(h) < 1e-12) {
-            estimate_[k] = chordLines_[k] * legacy[k];  // seen, too long, or Nyquist
+            estimate_[k] = chordLines_[k] * legacy_[k];  // seen, too long, or Nyquist
             continue;
         }
         estimate_[k] = chordLines_[k] / h;
@@ -384,8 +393,16 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
                                                   std::optional<double> sensor3OffsetMm) {
     assert(chord.size() == n_ && s3MinusS2.size() == n_ && s4MinusS2.size() == n_);
     InversionOutcome outcome;
+    // The place of 3# is measured, or tried, on the first piece, its
+    // glitches removed as the chords' are.
+    const std::size_t piece = std::min(n_, kOffsetMeasureSamples);
+    std::vector<double> pieceS3(s3MinusS2.begin(), s3MinusS2.begin() + piece);
+    std::vector<double> pieceS4(s4MinusS2.begin(), s4MinusS2.begin() + piece);
+    removeSpikes(pieceS3);
+    removeSpikes(pieceS4);
+    const std::span<const double> pieceChord = chord.first(piece);
     if (!sensor3OffsetMm) {
-        const OffsetMeasurement measured = measureSensor3Offset(chord, s3MinusS2, s4MinusS2);
+        const OffsetMeasurement measured = measureSensor3Offset(pieceChord, pieceS3, pieceS4);
         outcome.offsetSpreadMm = measured.spreadMm;
         if (!measured.offsetMm) {
             InversionOutcome fallback = applyThreeSensor(chord);
@@ -397,67 +414,9 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
         outcome.offsetMeasured = true;
     }
     const double o3 = *sensor3OffsetMm;
-    const double alpha = alphaOf(o3);
-    const std::size_t lines = dft_->lineCount();
-    for (auto& other : otherLines_) {
-        other.resize(lines);
-    }
-    dft_->forward(chord, chordLines_);
-    dft_->forward(s3MinusS2, otherLines_[0]);
-    dft_->forward(s4MinusS2, otherLines_[1]);
-    const std::vector<Complex> legacy = inversionMultipliers(n_);
-
-    // The noise covariance of the two chords per unit sensor variance:
-    // chord A's weights (1# 2# 4#) and chord B's (0, alpha - 1, 1, -alpha).
-    const double wa1 = kChordTaps[0].weight;
-    const double wa2 = kChordTaps[1].weight;
-    const double wa4 = kChordTaps[2].weight;
-    const double aa = wa1 * wa1 + wa2 * wa2 + wa4 * wa4;
-    const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
-    const double ab = wa2 * (alpha - 1) - wa4 * alpha;
-    const double det = aa * bb - ab * ab;
-    const double n = static_cast<double>(n_);
-
-    std::vector<PhasorTable> tables;
-    for (const double offset : {kSensor1OffsetMm, kSensor2OffsetMm, o3, kSensor4OffsetMm}) {
-        tables.emplace_back(lineSpacing(n_) * offset / 1000, lines);
-    }
-    struct Line {
-        Complex ha;
-        Complex hb;
-        double response;  // g^H S^-1 g
-    };
-    const auto lineAt = [&](std::size_t k) {
-        const Complex p1 = tables[0](k);
-        const Complex p2 = tables[1](k);
-        const Complex p3 = tables[2](k);
-        const Complex p4 = tables[3](k);
-        const Complex ha = wa1 * p1 + wa2 * p2 + wa4 * p4;
-        const Complex hb = p3 - p2 - alpha * (p4 - p2);
-        const double response =
-            (bb * std::norm(ha) - 2 * ab * (std::conj(ha) * hb).real() + aa * std::norm(hb)) / det;
-        return Line{ha, hb, response};
-    };
-    const auto chordB = [&](std::size_t k) {
-        return otherLines_[0][k] - alpha * otherLines_[1][k];
-    };
-
-    // The noise, from the one combination of the chords that holds no rail
-    // (hb A - ha B).
-    const LineRange fitRange = linesWithin(n_, 40, 1000);
-    std::vector<double> noise;
-    for (std::size_t k = fitRange.first; k < fitRange.end; ++k) {
-        const Line line = lineAt(k);
-        if (line.response > 0) {
-            noise.push_back(std::norm(line.hb * chordLines_[k] - line.ha * chordB(k)) /
-                            (n * det * line.response));
-        }
-    }
-    const double sensorVariance = exponentialMean(noise);
-    outcome.noiseMm = std::sqrt(sensorVariance);
     // An offset given is tried on the recording: noise alone leaves a
     // little of 3#'s chord unexplained, a 3# moved or gone about all of it.
-    if (const auto misfit = sensor3OffsetMisfit(chord, s3MinusS2, s4MinusS2, o3)) {
+    if (const auto misfit = sensor3OffsetMisfit(pieceChord, pieceS3, pieceS4, o3)) {
         outcome.misfit = *misfit;
     }
     if (!outcome.offsetMeasured && outcome.misfit > 2 * kOffsetMisfitLimit) {
@@ -470,6 +429,41 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     outcome.used = InversionKind::FourSensor;
     outcome.sensor3OffsetMm = o3;
 
+    // The second chord, its glitches (of 2#, 3# or 4#) removed once.
+    const double alpha = alphaOf(o3);
+    chordB_.resize(n_);
+    for (std::size_t j = 0; j < n_; ++j) {
+        chordB_[j] = s3MinusS2[j] - alpha * s4MinusS2[j];
+    }
+    removeSpikes(chordB_);
+    const std::size_t lines = dft_->lineCount();
+    dft_->forward(chord, chordLines_);
+    otherLines_.resize(lines);
+    dft_->forward(chordB_, otherLines_);
+    prepareOffset(o3);
+
+    // The noise covariance of the two chords per unit sensor variance:
+    // chord A's weights (1# 2# 4#) and chord B's (0, alpha - 1, 1, -alpha).
+    const double aa = threeSensorNoiseGain();
+    const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
+    const double ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
+    const double det = aa * bb - ab * ab;
+    const double n = static_cast<double>(n_);
+
+    // The noise, from the one combination of the chords that holds no rail
+    // (hb A - ha B).
+    const LineRange fitRange = linesWithin(n_, 40, 1000);
+    std::vector<double> noise;
+    noise.reserve(fitRange.end - fitRange.first);
+    for (std::size_t k = fitRange.first; k < fitRange.end; ++k) {
+        if (response_[k] > 0) {
+            noise.push_back(std::norm(hb_[k] * chordLines_[k] - ha_[k] * otherLines_[k]) /
+                            (n * det * response_[k]));
+        }
+    }
+    const double sensorVariance = exponentialMean(noise);
+    outcome.noiseMm = std::sqrt(sensorVariance);
+
     estimate_.assign(lines, 0.0);
     variance_.assign(lines, 0.0);
     weak_.assign(lines, 0);
@@ -479,25 +473,50 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     for (std::size_t k = 1; k < lines; ++k) {
         if (k < longFirst || k >= nyquist) {
             // Too long to invert, or the Nyquist line: as the legacy rule.
-            estimate_[k] = chordLines_[k] * legacy[k];
+            estimate_[k] = chordLines_[k] * legacy_[k];
             continue;
         }
-        const Line line = lineAt(k);
-        if (!(line.response > 0)) {
+        if (!(response_[k] > 0)) {
             continue;
         }
         const Complex a = chordLines_[k];
-        const Complex b = chordB(k);
-        const Complex weighted = (bb * std::conj(line.ha) * a - ab * std::conj(line.ha) * b -
-                                  ab * std::conj(line.hb) * a + aa * std::conj(line.hb) * b) /
-                                 det;
-        estimate_[k] = weighted / line.response;
-        variance_[k] = n * sensorVariance / line.response;
-        weak_[k] = line.response < seen ? 1 : 0;
+        const Complex b = otherLines_[k];
+        const Complex ha = std::conj(ha_[k]);
+        const Complex hb = std::conj(hb_[k]);
+        const Complex weighted = (bb * ha * a - ab * ha * b - ab * hb * a + aa * hb * b) / det;
+        estimate_[k] = weighted / response_[k];
+        variance_[k] = n * sensorVariance / response_[k];
+        weak_[k] = response_[k] < seen ? 1 : 0;
     }
     shrinkWeakLines(estimate_, variance_, weak_);
     finish(chord);
     return outcome;
+}
+
+void SensorInversion::prepareOffset(double offsetMm) {
+    if (preparedOffset_ && *preparedOffset_ == offsetMm) {
+        return;
+    }
+    const std::size_t lines = dft_->lineCount();
+    const double alpha = alphaOf(offsetMm);
+    const double aa = threeSensorNoiseGain();
+    const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
+    const double ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
+    const double det = aa * bb - ab * ab;
+    const PhasorTable p2(lineSpacing(n_) * kSensor2OffsetMm / 1000, lines);
+    const PhasorTable p3(lineSpacing(n_) * offsetMm / 1000, lines);
+    const PhasorTable p4(lineSpacing(n_) * kSensor4OffsetMm / 1000, lines);
+    hb_.resize(lines);
+    response_.resize(lines);
+    for (std::size_t k = 0; k < lines; ++k) {
+        const Complex hb = p3(k) - p2(k) - alpha * (p4(k) - p2(k));
+        hb_[k] = hb;
+        // g^H S^-1 g: how well the pair of chords sees line k.
+        response_[k] = (bb * std::norm(ha_[k]) - 2 * ab * (std::conj(ha_[k]) * hb).real() +
+                        aa * std::norm(hb)) /
+                       det;
+    }
+    preparedOffset_ = offsetMm;
 }
 
 void SensorInversion::finish(std::span<double> profile) {

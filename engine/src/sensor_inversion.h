@@ -106,9 +106,11 @@ public:
 
     std::size_t size() const { return n_; }
 
-    // Turns `chord` into the rail profile, in place, from both chords;
-    // `sensor3OffsetMm` none: measured. Falls back to applyThreeSensor,
-    // saying why, when 3#'s place cannot be established.
+    // Turns `chord` (its glitches removed) into the rail profile, in place,
+    // from both chords; s3 - s2 and s4 - s2 as read (their glitches are
+    // removed here, from the second chord). `sensor3OffsetMm` none:
+    // measured. Falls back to applyThreeSensor, saying why, when 3#'s place
+    // cannot be established.
     InversionOutcome applyFourSensor(std::span<double> chord, std::span<const double> s3MinusS2,
                                      std::span<const double> s4MinusS2,
                                      std::optional<double> sensor3OffsetMm);
@@ -117,11 +119,20 @@ public:
 
 private:
     void finish(std::span<double> profile);
+    // The second chord's response and the pair's, for 3# at `offsetMm`;
+    // kept while the offset stays (the settings keep it).
+    void prepareOffset(double offsetMm);
 
     std::size_t n_;
     std::unique_ptr<RealDft> dft_;
     std::vector<std::complex<double>> chordLines_;
-    std::vector<std::complex<double>> otherLines_[2];
+    std::vector<std::complex<double>> otherLines_;
+    std::vector<double> chordB_;
+    std::vector<std::complex<double>> legacy_;  // the three-sensor rule's multipliers
+    std::vector<std::complex<double>> ha_;      // the chord of 1# 2# 4#, per line
+    std::optional<double> preparedOffset_;
+    std::vector<std::complex<double>> hb_;
+    std::vector<double> response_;
     std::vector<std::complex<double>> estimate_;
     std::vector<double> variance_;
     std::vector<std::uint8_t> weak_;

@@ -118,13 +118,14 @@ struct BandErrors {
 // ISO-level roughness on a trolley with 3# at -300 mm, bouncing and
 // pitching, its sensors counting `countMm`: the worst 100 m band error of
 // each inversion against the truth through the same kernels.
-BandErrors bandErrors(double countMm, std::uint64_t seed) {
+BandErrors bandErrors(double countMm, std::uint64_t seed, int spikes = 0) {
     sundrel::testing::ScratchFolder scratch;
     RecordingPlan plan;
     plan.lengthM = 500;
     plan.startTime = "20260101000000";
     plan.sensor3OffsetMm = -300;
     plan.left.corrugations = isoRoughness(seed);
+    plan.left.spikes = spikes;
     plan.bounceMm = 0.05;
     plan.pitchMradian = 0.2;
     for (auto& sensor : plan.calibration) {
@@ -133,8 +134,6 @@ BandErrors bandErrors(double countMm, std::uint64_t seed) {
     Recorded recorded = record(plan, scratch.path().string());
     const auto truth = bandsOf(recorded.truth);
     removeSpikes(recorded.chord);
-    removeSpikes(recorded.s3MinusS2);
-    removeSpikes(recorded.s4MinusS2);
 
     BandErrors errors;
     const auto measure = [&](const std::vector<double>& profile, std::array<double, 2>& into) {
@@ -177,6 +176,17 @@ TEST(SensorInversion, IsoRoughnessComesBackThroughTheBandsFromFourSensors) {
                 << countMm << " band " << b;
         }
     }
+}
+
+// Glitches of 0.5 mm on any sensor, 3# included, are taken out of both
+// chords before they are combined: the bands stay within a few tenths of a
+// micrometre of the truth.
+TEST(SensorInversion, GlitchesOfAnySensorLeaveNoRinging) {
+    const BandErrors errors = bandErrors(0.0001, 7, 40);
+    ASSERT_EQ(errors.outcome.used, InversionKind::FourSensor);
+    EXPECT_NEAR(*errors.outcome.sensor3OffsetMm, -300, 0.3);
+    EXPECT_LE(errors.fourSensor[0], 0.5);
+    EXPECT_LE(errors.fourSensor[1], 0.5);
 }
 
 // A recording of a rail with roughness, bounce and pitch on a trolley whose
