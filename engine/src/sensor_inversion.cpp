@@ -319,7 +319,7 @@ void shrinkWeakLines(std::span<std::complex<double>> estimate, std::span<const d
     // Prefix sums of the unbiased power |estimate|² - variance.
     std::vector<double> prefix(lines + 1, 0.0);
     for (std::size_t k = 0; k < lines; ++k) {
-        prefix[k + 1] = prefix[k] + (std::norm(estimate[k]) - variance[k]);
+        prefix[k + 1] = prefix[k] + (std::norm(estimate[k]) - kNoiseMargin * variance[k]);
     }
     for (std::size_t k = 0; k < lines; ++k) {
         if (weak[k] == 0) {

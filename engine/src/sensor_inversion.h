@@ -140,8 +140,11 @@ private:
 
 // Shrinks the weak lines of `estimate` by the rail's power around each
 // (the mean, over kWienerHalfWidth lines on each side, of |estimate|² less
-// its variance) against the line's noise variance.
+// kNoiseMargin times its variance: the noise is measured where the chords
+// see little, and a rail's noise is not everywhere as white) against the
+// line's noise variance.
 inline constexpr std::size_t kWienerHalfWidth = 16;
+inline constexpr double kNoiseMargin = 3.0;
 void shrinkWeakLines(std::span<std::complex<double>> estimate, std::span<const double> variance,
                      std::span<const std::uint8_t> weak);
 
