@@ -374,8 +374,10 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     const std::size_t nyquist = (n_ + 1) / 2;  // from here on, as the legacy rule
     for (std::size_t k = 1; k < lines; ++k) {
         const Complex h = ha_[k];
-        if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse || std::abs(h) < 1e-12) {
-            estimate_[k] = chordLines_[k] * legacy_[k];  // seen, too long, or Nyquist
+        if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse ||
+            std::abs(h) < kThreeSensorDeepest) {
+            // Seen, too long, the Nyquist line, or too deep in a gap.
+            estimate_[k] = chordLines_[k] * legacy_[k];
             continue;
         }
         estimate_[k] = chordLines_[k] / h;

@@ -100,6 +100,10 @@ struct InversionOutcome {
 // Wavelengths beyond kLongestInvertedMm are left as the legacy rule leaves
 // them.
 inline constexpr double kLongestInvertedMm = 3500.0;
+// The chord of three alone recovers no line it sees below a tenth of: there
+// (47 mm) a strong corrugation's leakage at other wavelengths, which no
+// response explains, would come back tenfold and more.
+inline constexpr double kThreeSensorDeepest = 0.1;
 class SensorInversion {
 public:
     explicit SensorInversion(std::size_t n);  // n >= kMinimumInversionLength

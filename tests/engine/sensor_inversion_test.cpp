@@ -288,5 +288,21 @@ TEST(SensorInversion, SinesFrom42MillimetresTo2MetresComeBackAtTheirSize) {
     }
 }
 
+// Without 3#, the chord of three recovers its two shallower gaps (79 and
+// 118 mm, seen at 13 and 17 %) as far as the noise allows.
+TEST(SensorInversion, TheChordOfThreeRecoversItsShallowGapsAtTheNoisesFloor) {
+    sundrel::testing::ScratchFolder scratch;
+    for (const double wavelength : {78.7, 118.0}) {
+        RecordingPlan plan;
+        plan.lengthM = 300;
+        plan.startTime = "20260101000000";
+        plan.left.corrugations = {{wavelength, 0.05}};
+        Recorded recorded = record(plan, scratch.path().string());
+        SensorInversion inversion(recorded.chord.size());
+        EXPECT_EQ(inversion.applyThreeSensor(recorded.chord).used, InversionKind::ThreeSensorNoise);
+        EXPECT_NEAR(amplitudeOf(recorded.chord, wavelength) / 0.05, 1.0, 0.03) << wavelength;
+    }
+}
+
 }  // namespace
 }  // namespace kestova
