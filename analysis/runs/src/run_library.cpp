@@ -156,15 +156,17 @@ struct LibraryConnection {
     bool lost = false;  // the server went away: open again before the next use
     QSqlError lastError;
 
-    QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
+    // The connection, held rather than looked up by name at every statement
+    // (which takes Qt's lock of all connections of the process).
+    QSqlDatabase db;
+
+    QSqlDatabase database() const { return db; }
 
     ~LibraryConnection() {
-        {
-            QSqlDatabase db = database();
-            if (db.isValid()) {
-                db.close();
-            }
+        if (db.isValid()) {
+            db.close();
         }
+        db = QSqlDatabase();  // the last handle: the connection can go
         QSqlDatabase::removeDatabase(name);
     }
 
@@ -229,7 +231,6 @@ struct LibraryConnection {
 
     // A lost connection opened again; false when the server still does not answer.
     bool reopen() {
-        QSqlDatabase db = database();
         db.close();
         if (!db.open()) {
             lastError = db.lastError();
@@ -492,7 +493,8 @@ std::unique_ptr<LibraryConnection> connectTo(const LibraryLocation& location,
     connection->dialect = dialectOf(location.kind);
     connection->lockWait = lockWait;
     const bool postgres = location.kind == Kind::Postgres;
-    QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", connection->name);
+    connection->db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", connection->name);
+    QSqlDatabase& db = connection->db;
     if (!db.isValid()) {
         error = std::string("运行库无法打开：缺少") + (postgres ? "PostgreSQL" : "SQLite") +
                 "数据库驱动";
