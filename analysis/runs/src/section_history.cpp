@@ -72,8 +72,10 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
         }
         std::vector<HistoryValue>& stretch =
             history.stretches[static_cast<std::size_t>(*k - first)].values;
+        // A copy: clang does not let a lambda capture a structured binding.
+        const std::size_t run = found->second;
         const auto same = std::find_if(stretch.begin(), stretch.end(), [&](const HistoryValue& v) {
-            return v.run == found->second && v.side == value.side;
+            return v.run == run && v.side == value.side;
         });
         if (same != stretch.end()) {
             same->peakToPeakMm = std::max(same->peakToPeakMm, value.peakToPeakMm);
@@ -84,8 +86,7 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
             }
             continue;
         }
-        stretch.push_back(
-            {found->second, value.side, value.peakToPeakMm, value.windowSharePercent});
+        stretch.push_back({run, value.side, value.peakToPeakMm, value.windowSharePercent});
     }
     return history;
 }

@@ -68,7 +68,7 @@ inline SectionHistory historyOf(RunLibrary& library, const std::string& line, do
 inline StoredRun variantOf(const StoredRun& run, int k) {
     StoredRun other = run;
     other.id = 0;
-    char time[16];
+    char time[32];  // room for any int, though k is small and not negative
     std::snprintf(time, sizeof time, "2027%02d%02d%06d", 1 + k / 28 % 12, 1 + k % 28, k % 1000000);
     other.startTime = time;
     for (StoredRail& rail : other.rails) {
