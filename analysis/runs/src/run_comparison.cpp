@@ -72,9 +72,25 @@ RunComparison compareRuns(const StoredRun& before, const StoredRun& after) {
             }
             rail.sections.push_back(std::move(compared));
         }
+        const std::string was = inversionWord(earlier->inversion);
+        const std::string is = inversionWord(later.inversion);
+        if (was != is && comparison.inversionNote.empty()) {
+            comparison.inversionNote = "前后两次的廓形反演不同（之前" + was + "，之后" + is +
+                                       "）：47、79、118 mm 附近和 2 m 以上的变化可能来自反演";
+        }
         comparison.rails.push_back(std::move(rail));
     }
     return comparison;
+}
+
+std::string inversionWord(const std::string& inversion) {
+    if (inversion == "four-sensor") {
+        return "四传感器";
+    }
+    if (inversion == "three-sensor-noise") {
+        return "三传感器（噪声自适应）";
+    }
+    return "三传感器";
 }
 
 }  // namespace sundrel::runs

@@ -345,7 +345,12 @@ std::vector<MigrationStep> migrations(const Dialect& d) {
     QStringList toVersion3 = {
         "UPDATE library_meta SET value = '3' WHERE name = 'schema_version'",
     };
-    return {{toVersion1}, {toVersion2}, {toVersion3, mergeRunsOfTheSameRecordings}};
+    // Version 4 keeps how each rail's profile was made.
+    QStringList toVersion4 = {
+        "ALTER TABLE run_files ADD COLUMN inversion TEXT NOT NULL DEFAULT ''",
+        "UPDATE library_meta SET value = '4' WHERE name = 'schema_version'",
+    };
+    return {{toVersion1}, {toVersion2}, {toVersion3, mergeRunsOfTheSameRecordings}, {toVersion4}};
 }
 
 // The tables a library of each version holds.
@@ -841,9 +846,10 @@ std::int64_t RunLibrary::store(const StoredRun& run, std::string& error) {
         for (const StoredRail& rail : run.rails) {
             const int side = static_cast<int>(rail.side);
             if (!c.execute(query,
-                           "INSERT INTO run_files (run_id, rail, path, sha256, grind_length_m)"
-                           " VALUES (?, ?, ?, ?, ?)",
-                           {runId, side, qs(rail.path), qs(rail.sha256), rail.grindLengthM}) ||
+                           "INSERT INTO run_files (run_id, rail, path, sha256, grind_length_m,"
+                           " inversion) VALUES (?, ?, ?, ?, ?, ?)",
+                           {runId, side, qs(rail.path), qs(rail.sha256), rail.grindLengthM,
+                            qs(rail.inversion)}) ||
                 !c.execute(query,
                            "INSERT INTO run_profiles (run_id, rail, first_m, step_m, samples)"
                            " VALUES (?, ?, ?, ?, ?)",
@@ -955,14 +961,15 @@ std::optional<StoredRun> RunLibrary::load(std::int64_t id, bool withProfiles, st
         run.analysedAt = textOf(query.value(13));
         run.acceptance = textOf(query.value(14));
         if (!c.execute(query,
-                       "SELECT rail, path, sha256, grind_length_m FROM run_files WHERE run_id = ?"
-                       " ORDER BY rail",
+                       "SELECT rail, path, sha256, grind_length_m, inversion FROM run_files"
+                       " WHERE run_id = ? ORDER BY rail",
                        {runId})) {
             return fail();
         }
         while (query.next()) {
             rows.files.push_back({integerOf(query.value(0)), textOf(query.value(1)),
-                                  textOf(query.value(2)), realOf(query.value(3))});
+                                  textOf(query.value(2)), realOf(query.value(3)),
+                                  textOf(query.value(4))});
         }
         if (!c.execute(query,
                        "SELECT rail, section, band, range_text, start_m, end_m, ratio,"

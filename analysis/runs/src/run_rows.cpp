@@ -185,24 +185,25 @@ std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) 
         problem = "运行 " + std::to_string(rows.id) + " " + what;
         return std::nullopt;
     };
-    const RunRow& row = rows.run;
+    const RunRow& runRow = rows.run;
     StoredRun run;
     run.id = rows.id;
-    run.identity = row.identity;
-    run.startTime = row.startTime;
-    run.line = row.line;
-    run.department = row.department;
-    run.staff = row.staff;
-    if (row.forward != 0 && row.forward != 1) {
+    run.identity = runRow.identity;
+    run.startTime = runRow.startTime;
+    run.line = runRow.line;
+    run.department = runRow.department;
+    run.staff = runRow.staff;
+    if (runRow.forward != 0 && runRow.forward != 1) {
         return refuse("的方向无效");
     }
-    run.forward = row.forward == 1;
-    run.startM = row.startM;
-    run.endM = row.endM;
-    run.metresPerFrame = row.metresPerFrame;
-    run.limitsMm = row.limitsMm;
-    run.analysedAt = row.analysedAt;
-    const std::optional<analysis::AcceptanceSettings> acceptance = acceptanceOfText(row.acceptance);
+    run.forward = runRow.forward == 1;
+    run.startM = runRow.startM;
+    run.endM = runRow.endM;
+    run.metresPerFrame = runRow.metresPerFrame;
+    run.limitsMm = runRow.limitsMm;
+    run.analysedAt = runRow.analysedAt;
+    const std::optional<analysis::AcceptanceSettings> acceptance =
+        acceptanceOfText(runRow.acceptance);
     if (!acceptance) {
         return refuse("的验收设置无法读取");
     }
@@ -222,6 +223,11 @@ std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) 
         rail.path = file.path;
         rail.sha256 = file.sha256;
         rail.grindLengthM = file.grindLengthM;
+        if (!file.inversion.empty() && file.inversion != "four-sensor" &&
+            file.inversion != "three-sensor" && file.inversion != "three-sensor-noise") {
+            return refuse("的廓形反演方式无法识别");
+        }
+        rail.inversion = file.inversion;
     }
     std::sort(run.rails.begin(), run.rails.end(),
               [](const StoredRail& a, const StoredRail& b) { return a.side < b.side; });

@@ -80,6 +80,7 @@ std::string comparisonJson(const RunComparison& comparison) {
     json.beginObject()
         .textField("before", comparison.beforeStartTime)
         .textField("after", comparison.afterStartTime)
+        .textField("inversion_note", comparison.inversionNote)
         .beginArray("rails");
     for (const RailComparison& rail : comparison.rails) {
         json.beginObject()
@@ -136,10 +137,11 @@ std::string comparisonJson(const RunComparison& comparison) {
 
 void addComparisonSheet(analysis::ReportContent& report, const RunComparison& comparison) {
     analysis::SheetContent sheet{3, {}, {}};
-    sheet.writes.push_back({1, 0,
-                            "之前：" + analysis::startTimeText(comparison.beforeStartTime, 14) +
-                                "  之后：" +
-                                analysis::startTimeText(comparison.afterStartTime, 14)});
+    sheet.writes.push_back(
+        {1, 0,
+         "之前：" + analysis::startTimeText(comparison.beforeStartTime, 14) + "  之后：" +
+             analysis::startTimeText(comparison.afterStartTime, 14) +
+             (comparison.inversionNote.empty() ? std::string() : "  " + comparison.inversionNote)});
     int row = 2;
     for (const analysis::TextTable& table :
          {comparisonTable(comparison), alignmentTable(comparison)}) {

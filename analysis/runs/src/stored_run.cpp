@@ -41,6 +41,25 @@ std::string runIdentity(const StoredRun& run) {
         .toStdString();
 }
 
+namespace {
+
+// The library's word for how a rail's profile was made.
+std::string inversionName(const analysis::RailResult& rail) {
+    if (!rail.inversion) {
+        return "three-sensor";
+    }
+    switch (rail.inversion->used) {
+        case KESTOVA_INVERSION_FOUR_SENSOR:
+            return "four-sensor";
+        case KESTOVA_INVERSION_THREE_SENSOR_NOISE:
+            return "three-sensor-noise";
+        default:
+            return "three-sensor";
+    }
+}
+
+}  // namespace
+
 StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
                       const std::string& analysedAt) {
     StoredRun run;
@@ -67,6 +86,7 @@ StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAsse
         rail.side = side;
         rail.path = result->path;
         rail.sha256 = result->sha256.empty() ? analysis::fileSha256(result->path) : result->sha256;
+        rail.inversion = inversionName(*result);
         const std::size_t n = result->distances.size();
         if (n > 0) {
             rail.firstM = result->distances.front();

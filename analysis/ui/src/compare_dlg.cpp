@@ -198,7 +198,10 @@ void CCompareDlg::show() {
                 .arg(QString::fromStdString(startTimeText(comparison_->beforeStartTime, 14)),
                      QString::fromStdString(startTimeText(comparison_->afterStartTime, 14)),
                      number(rail->grindBeforeM, 1), number(rail->grindAfterM, 1),
-                     pieces.join(core::uiText("；"))));
+                     pieces.join(core::uiText("；"))) +
+            (comparison_->inversionNote.empty()
+                 ? QString()
+                 : QStringLiteral("\n") + QString::fromStdString(comparison_->inversionNote)));
     }
     spectrum_->resumeRedraws();
     grid_->resizeColumnsToContents();

@@ -279,6 +279,15 @@ TEST(RunComparison, GrindingShowsAsTheChangeOfEverySection) {
         ASSERT_TRUE(ptp.change());
         EXPECT_LT(*ptp.change(), -0.05);
     }
+    EXPECT_EQ(comparison.inversionNote, "") << "both from four sensors";
+    // A run stored before the library kept the inversion was made by the
+    // chord of three: part of a change may be the inversion's, and it says so.
+    StoredRun older = before;
+    for (StoredRail& rail : older.rails) {
+        rail.inversion.clear();
+    }
+    EXPECT_NE(compareRuns(older, after).inversionNote.find("之前三传感器，之后四传感器"),
+              std::string::npos);
     // The 63 mm band of the spectrum drops by 20 lg(0.08 / 0.01) = 18 dB.
     ASSERT_TRUE(left.levelBeforeDb[15] && left.levelAfterDb[15]);
     EXPECT_NEAR(*left.levelBeforeDb[15] - *left.levelAfterDb[15], 18.1, 1.5);

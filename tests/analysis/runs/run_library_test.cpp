@@ -135,6 +135,8 @@ TEST_P(RunLibraryTest, AStoredPairComesBackWithEveryField) {
         EXPECT_EQ(b.sha256.size(), 64u);
         EXPECT_EQ(b.sha256, a.sha256);
         EXPECT_DOUBLE_EQ(b.grindLengthM, a.grindLengthM);
+        EXPECT_EQ(b.inversion, a.inversion);
+        EXPECT_FALSE(b.inversion.empty()) << "how the profile was made is kept";
         EXPECT_DOUBLE_EQ(b.firstM, a.firstM);
         EXPECT_DOUBLE_EQ(b.stepM, a.stepM);
         EXPECT_EQ(b.profileMm, a.profileMm);
@@ -325,6 +327,11 @@ TEST_P(RunLibraryTest, ALibraryOfTheFirstVersionIsMigratedAndKeepsItsRuns) {
     ASSERT_TRUE(old);
     EXPECT_EQ(old->startTime, "20250101080000");
     EXPECT_EQ(old->acceptance.windowMm, analysis::defaultAcceptanceSettings().windowMm);
+    // Made before the library kept the inversion: by the chord of three.
+    for (const StoredRail& rail : old->rails) {
+        EXPECT_EQ(rail.inversion, "");
+        EXPECT_EQ(inversionWord(rail.inversion), "三传感器");
+    }
     // The migrated library takes new runs.
     const StoredRun run = analysedRun(plan("20261201220000"), scratch_.path().string());
     EXPECT_NE(library->store(run, error), 0) << error;

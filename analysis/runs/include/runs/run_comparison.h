@@ -53,7 +53,14 @@ struct RunComparison {
     std::string beforeStartTime;
     std::string afterStartTime;
     std::vector<RailComparison> rails;  // rails both runs measured, left before right
+    // Said when a rail's profiles were made by different inversions (UTF-8):
+    // part of a change near 47, 79 and 118 mm and beyond 2 m may be theirs.
+    std::string inversionNote;
 };
+
+// "四传感器", "三传感器（噪声自适应）", "三传感器" for a stored rail's inversion
+// (runs stored before it was kept: the chord of three).
+std::string inversionWord(const std::string& inversion);
 
 // Compares `after` with `before`, rail by rail: the profiles aligned piece by
 // piece (by correlation, else by the neighbouring pieces or the km-posts),

@@ -33,8 +33,10 @@ public:
     // Version 1 kept the runs, their files and the sections' judgement;
     // version 2 added the acceptance, the roughness spectra and the profiles;
     // version 3 knows a run by its recordings alone (runs of the same files
-    // under other settings merged, the newest judgement kept).
-    static constexpr int kSchemaVersion = 3;
+    // under other settings merged, the newest judgement kept); version 4
+    // keeps how each rail's profile was made (empty for the runs before,
+    // all from the chord of three).
+    static constexpr int kSchemaVersion = 4;
 
     // How long a store or a first open waits for another writer of the
     // library before it gives up.

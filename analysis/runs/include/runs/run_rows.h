@@ -57,6 +57,7 @@ struct FileRow {  // run_files
     std::string path;
     std::string sha256;
     double grindLengthM = 0;
+    std::string inversion;
 };
 
 struct SectionRow {  // run_sections

@@ -34,6 +34,10 @@ struct StoredRail {
     recording::RailSide side = recording::RailSide::None;
     std::string path;    // the file as it was analysed
     std::string sha256;  // of its bytes, hex
+    // How its profile was made: "four-sensor", "three-sensor-noise" or
+    // "three-sensor"; empty for runs stored before the library kept it
+    // (all of them from the chord of three).
+    std::string inversion;
     std::vector<StoredSection> sections;
     std::array<std::optional<double>, analysis::kRoughnessBandCount> runLevelDb{};
     double grindLengthM = 0;
