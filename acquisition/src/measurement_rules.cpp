@@ -45,7 +45,7 @@ std::optional<double> stopPosition(const std::string& text, double startM, bool 
 std::optional<double> measuredMetresPerFrame(double startM, double stopM,
                                              std::uint32_t dataByteCount) {
     const double distance = std::abs(startM - stopM);
-    const std::uint32_t frameCount = dataByteCount / recording::kFrameSize;
+    const auto frameCount = static_cast<std::uint32_t>(dataByteCount / recording::kFrameSize);
     if (!(distance > 50) || frameCount == 0) {
         return std::nullopt;
     }

@@ -38,11 +38,12 @@ RunRows soundRows() {
                 "2026-12-12T10:00:00Z",
                 "600.000 0.020000 1000.000 0.030000 5000.000 0.150000 10000.000 0.000000 5.000"};
     for (const std::int64_t rail : {1, 2}) {
-        rows.files.push_back({rail, "/data/x.raw", std::string(64, 'a'), 12.5});
+        rows.files.push_back({rail, "/data/x.raw", std::string(64, 'a'), 12.5, "four-sensor"});
         for (std::int64_t section = 0; section < 2; ++section) {
             for (std::int64_t band = 0; band < 4; ++band) {
-                rows.sections.push_back({rail, section, band, "1+0-->1+100", 1000 + 100.0 * section,
-                                         1099.98 + 50.0 * section, 1.5, 0.04,
+                const auto at = static_cast<double>(section);
+                rows.sections.push_back({rail, section, band, "1+0-->1+100", 1000 + 100.0 * at,
+                                         1099.98 + 50.0 * at, 1.5, 0.04,
                                          band < 3 ? std::optional(2.5) : std::nullopt, 0.05});
             }
         }
