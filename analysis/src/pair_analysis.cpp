@@ -126,7 +126,8 @@ std::optional<double> measuredSensor3Offset(const RailResult& rail) {
         rail.inversion->offsetMeasured == 0) {
         return std::nullopt;
     }
-    return rail.inversion->sensor3OffsetMm;
+    const double offset = rail.inversion->sensor3OffsetMm;  // a copy: the record is packed
+    return offset;
 }
 
 PairResult PairAnalysis::analyse(const std::string& chosen, const Thresholds& thresholds,

@@ -187,7 +187,7 @@ typedef struct KestovaInversionInfo {
     int32_t requested;      /* KESTOVA_INVERSION_* asked for */
     int32_t used;           /* KESTOVA_INVERSION_* done */
     int32_t fallback;       /* KESTOVA_FALLBACK_*: why not four-sensor when asked */
-    uint8_t offsetMeasured; /* nonzero: sensor3OffsetMm measured from this recording */
+    int32_t offsetMeasured; /* nonzero: sensor3OffsetMm measured from this recording */
     double sensor3OffsetMm; /* used; NaN when the three sensors were */
     double offsetSpreadMm;  /* between the recording's halves, when measured */
     double misfit;          /* of 3#'s chord at that offset: 0 exact, 1 unexplained */
@@ -260,6 +260,7 @@ static_assert(sizeof(BandResult) == 263);
 static_assert(offsetof(BandResult, peakToPeak) == 4);
 static_assert(offsetof(BandResult, position) == 8);
 static_assert(sizeof(SectionRecord) == 1311);
+static_assert(offsetof(KestovaInversionInfo, sensor3OffsetMm) == 16, "doubles aligned");
 static_assert(offsetof(SectionRecord, side) == 255);
 static_assert(offsetof(SectionRecord, bands) == 259);
 static_assert(offsetof(SectionRecord, bands) + 3 * sizeof(BandResult) == 1048);
