@@ -9,12 +9,6 @@
 namespace kestova {
 namespace {
 
-// Radians per metre per line of a record of n samples, 50 per metre.
-double lineSpacing(std::size_t n) {
-    const double w = 50 / static_cast<double>(n) * kPi;
-    return w + w;
-}
-
 // Lines 1 .. count - 1 are inverted; for an even n the real Nyquist line n/2
 // is not.
 std::size_t invertedLineEnd(std::size_t n) {
@@ -24,7 +18,7 @@ std::size_t invertedLineEnd(std::size_t n) {
 }  // namespace
 
 std::complex<double> chordResponse(std::size_t k, std::size_t n) {
-    const double omega = static_cast<double>(k) * lineSpacing(n);  // radians per metre
+    const double omega = static_cast<double>(k) * radiansPerMetrePerLine(n);  // radians per metre
     std::complex<double> response(0.0, 0.0);
     for (const ChordTap& tap : kChordTaps) {
         response += std::polar(tap.weight, omega * tap.offsetMm / 1000);
@@ -32,23 +26,32 @@ std::complex<double> chordResponse(std::size_t k, std::size_t n) {
     return response;
 }
 
-std::vector<std::complex<double>> inversionMultipliers(std::size_t n) {
+std::vector<std::complex<double>> chordResponses(std::size_t n) {
     const std::size_t lines = n / 2 + 1;
-    std::vector<std::complex<double>> multipliers(lines, 1.0);
-    multipliers[0] = 0.0;
     // The response line by line from one phasor table per tap.
     std::vector<PhasorTable> taps;
     for (const ChordTap& tap : kChordTaps) {
-        taps.emplace_back(lineSpacing(n) * tap.offsetMm / 1000, lines);
+        taps.emplace_back(radiansPerMetrePerLine(n) * tap.offsetMm / 1000, lines);
     }
-    const std::size_t end = invertedLineEnd(n);
-    for (std::size_t k = 1; k < end; ++k) {
+    std::vector<std::complex<double>> responses(lines);
+    for (std::size_t k = 0; k < lines; ++k) {
         std::complex<double> h(0.0, 0.0);
         for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
             h += kChordTaps[t].weight * taps[t](k);
         }
-        if (std::abs(h) >= kInversionFloor) {
-            multipliers[k] = 1.0 / h;
+        responses[k] = h;
+    }
+    return responses;
+}
+
+std::vector<std::complex<double>> inversionMultipliers(std::size_t n) {
+    const std::vector<std::complex<double>> responses = chordResponses(n);
+    std::vector<std::complex<double>> multipliers(responses.size(), 1.0);
+    multipliers[0] = 0.0;
+    const std::size_t end = invertedLineEnd(n);
+    for (std::size_t k = 1; k < end; ++k) {
+        if (std::abs(responses[k]) >= kInversionFloor) {
+            multipliers[k] = 1.0 / responses[k];
         }
     }
     return multipliers;

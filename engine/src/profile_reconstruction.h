@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "circular_convolution.h"
+#include "engine_constants.h"
 #include "real_dft.h"
 
 namespace kestova {
@@ -16,9 +17,19 @@ inline constexpr std::size_t kMinimumInversionLength = 10;
 // they are rather than amplified more than five times.
 inline constexpr double kInversionFloor = 0.2;
 
+// Radians per metre per spectral line of a record of n samples taken at 50
+// samples per metre, with the engine's value of pi.
+inline double radiansPerMetrePerLine(std::size_t n) {
+    const double w = 50 / static_cast<double>(n) * kPi;
+    return w + w;
+}
+
 // Response of the chord to spectral line k of a record of n samples taken at
 // 50 samples per metre.
 std::complex<double> chordResponse(std::size_t k, std::size_t n);
+
+// chordResponse for every line 0 .. n/2, from phasor tables.
+std::vector<std::complex<double>> chordResponses(std::size_t n);
 
 // What the inversion multiplies line k (0 .. n/2) of a record of n samples
 // by: 0 for line 0 (the mean goes), 1 / chordResponse(k, n) below the

@@ -15,13 +15,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Radians per metre per line of a record of n samples, 50 per metre, as the
-// chord's response takes it.
-double lineSpacing(std::size_t n) {
-    const double w = 50 / static_cast<double>(n) * kPi;
-    return w + w;
-}
-
 // The chord of 1# 2# 4#: its weights' sum of squares (its noise gain).
 double threeSensorNoiseGain() {
     double sum = 0;
@@ -47,7 +40,7 @@ struct LineRange {
     std::size_t end;
 };
 LineRange linesWithin(std::size_t n, double shortestMm, double longestMm) {
-    const double perLine = lineSpacing(n);  // rad/m
+    const double perLine = radiansPerMetrePerLine(n);  // rad/m
     const auto lineOf = [&](double mm) { return 2000 * kPi / (mm * perLine); };
     const std::size_t nyquistEnd = (n + 1) / 2;
     // A wavelength on a line's edge belongs to the range, whatever rounding says.
@@ -149,7 +142,7 @@ struct PieceLines {
             if (std::abs(h) < 0.3 || !(std::norm(spectra[0][k]) > floor)) {
                 continue;
             }
-            const double omega = static_cast<double>(k) * lineSpacing(m) / 1000;
+            const double omega = static_cast<double>(k) * radiansPerMetrePerLine(m) / 1000;
             const Complex z = spectra[0][k] / h;
             const Complex p2 = std::polar(1.0, omega * kSensor2OffsetMm);
             const Complex p4 = std::polar(1.0, omega * kSensor4OffsetMm);
@@ -338,21 +331,9 @@ SensorInversion::SensorInversion(std::size_t n)
     : n_(n),
       dft_(std::make_unique<RealDft>(n)),
       chordLines_(dft_->lineCount()),
-      legacy_(inversionMultipliers(n)) {
+      legacy_(inversionMultipliers(n)),
+      ha_(chordResponses(n)) {
     assert(n >= kMinimumInversionLength);
-    const std::size_t lines = dft_->lineCount();
-    std::vector<PhasorTable> taps;
-    for (const ChordTap& tap : kChordTaps) {
-        taps.emplace_back(lineSpacing(n_) * tap.offsetMm / 1000, lines);
-    }
-    ha_.resize(lines);
-    for (std::size_t k = 0; k < lines; ++k) {
-        Complex h(0.0, 0.0);
-        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
-            h += kChordTaps[t].weight * taps[t](k);
-        }
-        ha_[k] = h;
-    }
 }
 
 InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
@@ -505,9 +486,9 @@ void SensorInversion::prepareOffset(double offsetMm) {
     const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
     const double ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
     const double det = aa * bb - ab * ab;
-    const PhasorTable p2(lineSpacing(n_) * kSensor2OffsetMm / 1000, lines);
-    const PhasorTable p3(lineSpacing(n_) * offsetMm / 1000, lines);
-    const PhasorTable p4(lineSpacing(n_) * kSensor4OffsetMm / 1000, lines);
+    const PhasorTable p2(radiansPerMetrePerLine(n_) * kSensor2OffsetMm / 1000, lines);
+    const PhasorTable p3(radiansPerMetrePerLine(n_) * offsetMm / 1000, lines);
+    const PhasorTable p4(radiansPerMetrePerLine(n_) * kSensor4OffsetMm / 1000, lines);
     hb_.resize(lines);
     response_.resize(lines);
     for (std::size_t k = 0; k < lines; ++k) {
