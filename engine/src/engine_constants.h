@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "kestova/kestova.h"
+
 namespace kestova {
 
 // Three sensors of a frame form one chord sample; offsets are along the rail,
@@ -14,16 +16,16 @@ struct ChordTap {
     double offsetMm;
 };
 inline constexpr std::array<ChordTap, 3> kChordTaps = {{
-    {0, 0.13, -696.0},
-    {1, -0.4406779661016949, -132.0},
-    {3, 0.3106779661016949, 104.0},
+    {0, 0.13, KESTOVA_SENSOR1_OFFSET_MM},
+    {1, -0.4406779661016949, KESTOVA_SENSOR2_OFFSET_MM},
+    {3, 0.3106779661016949, KESTOVA_SENSOR4_OFFSET_MM},
 }};
 
 // Where sensors 1#, 2# and 4# sit along the rail, mm (as the chord's taps).
 // Where 3# sits is the trolley's own: measured from its recordings or given.
-inline constexpr double kSensor1OffsetMm = -696.0;
-inline constexpr double kSensor2OffsetMm = -132.0;
-inline constexpr double kSensor4OffsetMm = 104.0;
+inline constexpr double kSensor1OffsetMm = KESTOVA_SENSOR1_OFFSET_MM;
+inline constexpr double kSensor2OffsetMm = KESTOVA_SENSOR2_OFFSET_MM;
+inline constexpr double kSensor4OffsetMm = KESTOVA_SENSOR4_OFFSET_MM;
 
 // The value of pi the inversion uses.
 inline constexpr double kPi = 3.1415926;

@@ -34,6 +34,23 @@ double alphaOf(double offsetMm) {
     return (offsetMm - kSensor2OffsetMm) / (kSensor4OffsetMm - kSensor2OffsetMm);
 }
 
+// The noise covariance of the two chords per unit sensor variance, from
+// chord A's weights (1# 2# 4#) and chord B's (0, alpha - 1, 1, -alpha).
+struct ChordCovariance {
+    double aa;
+    double bb;
+    double ab;
+    double det;
+};
+ChordCovariance covarianceOf(double alpha) {
+    ChordCovariance c{};
+    c.aa = threeSensorNoiseGain();
+    c.bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
+    c.ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
+    c.det = c.aa * c.bb - c.ab * c.ab;
+    return c;
+}
+
 // Lines [first, end) whose wavelength lies in [shortestMm, longestMm].
 struct LineRange {
     std::size_t first;
@@ -348,11 +365,7 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     const double sensorVariance = chordNoiseVariance(chordLines_, n_);
     outcome.noiseMm = std::sqrt(sensorVariance);
 
-    estimate_.assign(lines, 0.0);
-    variance_.assign(lines, 0.0);
-    weak_.assign(lines, 0);
-    const std::size_t longFirst = linesWithin(n_, 1, kLongestInvertedMm).first;
-    const std::size_t nyquist = (n_ + 1) / 2;  // from here on, as the legacy rule
+    const auto [longFirst, nyquist] = startEstimate();
     for (std::size_t k = 1; k < lines; ++k) {
         const Complex h = ha_[k];
         if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse ||
@@ -425,12 +438,7 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     dft_->forward(chordB_, otherLines_);
     prepareOffset(o3);
 
-    // The noise covariance of the two chords per unit sensor variance:
-    // chord A's weights (1# 2# 4#) and chord B's (0, alpha - 1, 1, -alpha).
-    const double aa = threeSensorNoiseGain();
-    const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
-    const double ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
-    const double det = aa * bb - ab * ab;
+    const auto [aa, bb, ab, det] = covarianceOf(alpha);
     const double n = static_cast<double>(n_);
 
     // The noise, from the one combination of the chords that holds no rail
@@ -447,11 +455,7 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     const double sensorVariance = exponentialMean(noise);
     outcome.noiseMm = std::sqrt(sensorVariance);
 
-    estimate_.assign(lines, 0.0);
-    variance_.assign(lines, 0.0);
-    weak_.assign(lines, 0);
-    const std::size_t longFirst = linesWithin(n_, 1, kLongestInvertedMm).first;
-    const std::size_t nyquist = (n_ + 1) / 2;  // from here on, as the legacy rule
+    const auto [longFirst, nyquist] = startEstimate();
     const double seen = kSeenResponse * kSeenResponse / aa;
     for (std::size_t k = 1; k < lines; ++k) {
         if (k < longFirst || k >= nyquist) {
@@ -482,10 +486,7 @@ void SensorInversion::prepareOffset(double offsetMm) {
     }
     const std::size_t lines = dft_->lineCount();
     const double alpha = alphaOf(offsetMm);
-    const double aa = threeSensorNoiseGain();
-    const double bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
-    const double ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
-    const double det = aa * bb - ab * ab;
+    const auto [aa, bb, ab, det] = covarianceOf(alpha);
     const PhasorTable p2(radiansPerMetrePerLine(n_) * kSensor2OffsetMm / 1000, lines);
     const PhasorTable p3(radiansPerMetrePerLine(n_) * offsetMm / 1000, lines);
     const PhasorTable p4(radiansPerMetrePerLine(n_) * kSensor4OffsetMm / 1000, lines);
@@ -500,6 +501,16 @@ void SensorInversion::prepareOffset(double offsetMm) {
                        det;
     }
     preparedOffset_ = offsetMm;
+}
+
+SensorInversion::InvertedLines SensorInversion::startEstimate() {
+    const std::size_t lines = dft_->lineCount();
+    estimate_.assign(lines, 0.0);
+    variance_.assign(lines, 0.0);
+    weak_.assign(lines, 0);
+    // Lines below the first and from the last on stay as the legacy rule
+    // leaves them: too long to invert, and the Nyquist line.
+    return {linesWithin(n_, 1, kLongestInvertedMm).first, (n_ + 1) / 2};
 }
 
 void SensorInversion::finish(std::span<double> profile) {

@@ -122,6 +122,13 @@ public:
     InversionOutcome applyThreeSensor(std::span<double> chord);
 
 private:
+    // Clears the estimate for a new record; the lines [first, last) to
+    // invert.
+    struct InvertedLines {
+        std::size_t first;
+        std::size_t last;
+    };
+    InvertedLines startEstimate();
     void finish(std::span<double> profile);
     // The second chord's response and the pair's, for 3# at `offsetMm`;
     // kept while the offset stays (the settings keep it).

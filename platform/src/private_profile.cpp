@@ -178,8 +178,12 @@ void setValue(std::vector<Line>& lines, const ProfileEntry& value) {
 
 }  // namespace
 
-std::optional<std::string> findProfileString(std::string_view section, std::string_view key,
-                                             const std::string& path) {
+namespace {
+
+// A key's whole value as the file holds it (GBK); none when the file or the
+// key is missing.
+std::optional<std::string> gbkValue(std::string_view section, std::string_view key,
+                                    const std::string& path) {
     std::vector<Line> lines;
     if (readLines(path, lines) != ReadResult::Ok) {
         return std::nullopt;
@@ -189,23 +193,25 @@ std::optional<std::string> findProfileString(std::string_view section, std::stri
         return std::nullopt;
     }
     const std::string_view text = lines[*where.key].text;
-    std::string gbk(unquote(trim(text.substr(text.find('=') + 1))));
-    gbk.resize(gbkPrefixLength(gbk, kProfileValueBytes));
-    return gbkToUtf8(gbk);
+    return std::string(unquote(trim(text.substr(text.find('=') + 1))));
+}
+
+}  // namespace
+
+std::optional<std::string> findProfileString(std::string_view section, std::string_view key,
+                                             const std::string& path) {
+    std::optional<std::string> gbk = gbkValue(section, key, path);
+    if (!gbk) {
+        return std::nullopt;
+    }
+    gbk->resize(gbkPrefixLength(*gbk, kProfileValueBytes));
+    return gbkToUtf8(*gbk);
 }
 
 std::optional<std::string> findWholeProfileString(std::string_view section, std::string_view key,
                                                   const std::string& path) {
-    std::vector<Line> lines;
-    if (readLines(path, lines) != ReadResult::Ok) {
-        return std::nullopt;
-    }
-    const Location where = locate(lines, section, key);
-    if (!where.key) {
-        return std::nullopt;
-    }
-    const std::string_view text = lines[*where.key].text;
-    return gbkToUtf8(unquote(trim(text.substr(text.find('=') + 1))));
+    const std::optional<std::string> gbk = gbkValue(section, key, path);
+    return gbk ? std::optional<std::string>(gbkToUtf8(*gbk)) : std::nullopt;
 }
 
 std::string readProfileString(std::string_view section, std::string_view key,

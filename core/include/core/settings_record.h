@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kestova/kestova.h"
 #include "recording/raw_file_header.h"
 
 namespace sundrel::core {
@@ -89,8 +90,9 @@ struct SettingRange {
 inline constexpr SettingRange kAcceptanceWindowRangeMm = {20, 100000};
 inline constexpr SettingRange kAcceptanceLimitRangeMm = {0, 10};
 inline constexpr SettingRange kAcceptanceShareRange = {0, 100};
-// 3# sits between 1# and 4#.
-inline constexpr SettingRange kSensor3OffsetRangeMm = {-695, 103};
+// 3# sits between 1# and 4#, at least a millimetre from each.
+inline constexpr SettingRange kSensor3OffsetRangeMm = {KESTOVA_SENSOR1_OFFSET_MM + 1,
+                                                       KESTOVA_SENSOR4_OFFSET_MM - 1};
 
 // The block of the settings that every run's headers carry.
 recording::EncoderCalibration encoderCalibrationOf(const SettingsRecord& settings);

@@ -128,6 +128,12 @@ enum {
     KESTOVA_CODE_INVERSION = 64
 };
 
+/* Where sensors 1#, 2# and 4# sit along the rail, mm, positive towards
+ * increasing sample index; 3# sits somewhere between 1# and 4#. */
+#define KESTOVA_SENSOR1_OFFSET_MM (-696.0)
+#define KESTOVA_SENSOR2_OFFSET_MM (-132.0)
+#define KESTOVA_SENSOR4_OFFSET_MM 104.0
+
 /* How the profile is reconstructed from the sensors. */
 enum {
     KESTOVA_INVERSION_THREE_SENSOR = 0,       /* 1# 2# 4#, floor 0.2: as Analyse */

@@ -138,7 +138,7 @@ std::int32_t inversionKind(const std::string& text, const std::string& option) {
 
 double sensor3Offset(const std::string& text, const std::string& option) {
     const double offset = number(text, option);
-    if (!(offset > -696 && offset < 104)) {
+    if (!(offset > KESTOVA_SENSOR1_OFFSET_MM && offset < KESTOVA_SENSOR4_OFFSET_MM)) {
         throw OptionError(option + " lies between 1# (-696) and 4# (104)");
     }
     return offset;
