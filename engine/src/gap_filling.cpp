@@ -59,6 +59,33 @@ std::size_t distance(std::size_t a, std::size_t b) {
     return a > b ? a - b : b - a;
 }
 
+// Adds to c the covariance of the predictions t in [first + P, last] of a
+// stretch of clean samples: the first row directly, the rest by sliding it,
+// since c(j + 1, k + 1) = c(j, k) + x[first + P - 1 - j] x[first + P - 1 - k]
+//                                 - x[last - j] x[last - k].
+template <typename Centred>
+void addCleanCovariance(const Centred& x, std::size_t first, std::size_t last,
+                        std::vector<double>& c) {
+    std::array<double, (P + 1) * (P + 1)> run{};
+    const std::size_t start = first + P;
+    for (std::size_t t = start; t <= last; ++t) {
+        const double xt = x(t);
+        for (std::size_t k = 0; k <= P; ++k) {
+            run[k] += xt * x(t - k);
+        }
+    }
+    for (std::size_t j = 0; j < P; ++j) {
+        for (std::size_t k = j; k < P; ++k) {
+            run[(j + 1) * (P + 1) + k + 1] = run[j * (P + 1) + k] +
+                                             x(start - 1 - j) * x(start - 1 - k) -
+                                             x(last - j) * x(last - k);
+        }
+    }
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        c[i] += run[i];
+    }
+}
+
 }  // namespace
 
 bool fitGapModel(std::span<const double> samples, const std::vector<std::uint8_t>& clean,
@@ -82,44 +109,25 @@ bool fitGapModel(std::span<const double> samples, const std::vector<std::uint8_t
 
     // The covariance method: c(j, k) is the sum over the predictions t of
     // x[t - j] x[t - k], j, k in 0 .. P; the normal equations are
-    // c(j + 1, k + 1) c_k = c(0, j + 1).
+    // c(j + 1, k + 1) c_k = c(0, j + 1). Only predictions whose P + 1 samples
+    // are all clean take part, so the sums run over the stretches of clean
+    // samples, each at P + 1 products per sample.
     std::vector<double> c((P + 1) * (P + 1), 0.0);
     std::size_t equations = 0;
-    if (count == hi - lo + 1) {
-        // All clean: the first row directly, the rest by sliding it, since
-        // c(j + 1, k + 1) = c(j, k) + x[first - 1 - j] x[first - 1 - k]
-        //                           - x[hi - j] x[hi - k], first = lo + P.
-        const std::size_t first = lo + P;
-        for (std::size_t t = first; t <= hi; ++t) {
-            const double xt = x(t);
-            for (std::size_t k = 0; k <= P; ++k) {
-                c[k] += xt * x(t - k);
-            }
+    for (std::size_t first = lo; first <= hi;) {
+        if (!clean[first]) {
+            ++first;
+            continue;
         }
-        for (std::size_t j = 0; j < P; ++j) {
-            for (std::size_t k = j; k < P; ++k) {
-                c[(j + 1) * (P + 1) + k + 1] = c[j * (P + 1) + k] +
-                                               x(first - 1 - j) * x(first - 1 - k) -
-                                               x(hi - j) * x(hi - k);
-            }
+        std::size_t last = first;
+        while (last < hi && clean[last + 1]) {
+            ++last;
         }
-        equations = hi - first + 1;
-    } else {
-        // Only predictions whose P + 1 samples are all clean take part.
-        std::size_t cleanRun = 0;
-        for (std::size_t t = lo; t <= hi; ++t) {
-            cleanRun = clean[t] ? cleanRun + 1 : 0;
-            if (cleanRun < P + 1) {
-                continue;
-            }
-            for (std::size_t j = 0; j <= P; ++j) {
-                const double xj = x(t - j);
-                for (std::size_t k = j; k <= P; ++k) {
-                    c[j * (P + 1) + k] += xj * x(t - k);
-                }
-            }
-            ++equations;
+        if (last >= first + P) {
+            addCleanCovariance(x, first, last, c);
+            equations += last - first - P + 1;
         }
+        first = last + 1;
     }
     if (equations < kEquationsPerCoefficient * P) {
         return false;
