@@ -24,7 +24,8 @@ constexpr std::size_t kernelDelay(std::size_t taps) {
 // Computed by overlap-save on FFTW's real transforms of a fixed block:
 // every block of the input is transformed once and multiplied by each
 // kernel's spectrum. The cost per sample does not depend on the record's
-// length, and nothing is kept per length.
+// length, and nothing is kept per length. A long record's blocks are shared
+// between two threads.
 class BandFilterBank {
 public:
     static constexpr std::size_t kMaxKernels = 4;
@@ -44,9 +45,14 @@ public:
     std::size_t kernelCount() const { return kernels_.size(); }
 
     static constexpr std::size_t kBlock = 16384;
+    // Fewer blocks than this are filtered on the caller's thread alone.
+    static constexpr std::size_t kBlocksWorthASecondCore = 4;
 
 private:
     struct Plans;
+    struct BlockBuffers;
+    void filterBlocks(std::span<const double> input, std::span<const std::span<double>> outputs,
+                      std::size_t firstBlock, std::size_t endBlock, BlockBuffers& buffers) const;
     std::vector<std::span<const double>> kernels_;
     std::size_t longest_ = 0;
     std::unique_ptr<Plans> plans_;

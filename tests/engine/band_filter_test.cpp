@@ -44,15 +44,16 @@ std::array<std::vector<double>, 4> bandsOf(BandFilterBank& bank, const std::vect
     return outputs;
 }
 
-// Lengths around one block and its overlap, several blocks with a remainder,
-// and records too short for some windows or for all.
+// Lengths around one block and its overlap, several blocks with a remainder
+// (shared between two threads from four blocks on, evenly or not), and
+// records too short for some windows or for all.
 TEST(BandFilterBank, EqualsTheDirectCentredConvolutionAtEveryLength) {
     BandFilterBank bank = makeBandFilterBank();
     const std::size_t step = BandFilterBank::kBlock - 418;
     for (const std::size_t n :
          {std::size_t{0}, std::size_t{1}, std::size_t{104}, std::size_t{105}, std::size_t{418},
           std::size_t{419}, std::size_t{1000}, step - 1, step, step + 1, 2 * step + 7,
-          BandFilterBank::kBlock + 1, std::size_t{50021}}) {
+          BandFilterBank::kBlock + 1, std::size_t{50021}, 5 * step + 3}) {
         const auto x = randomRecord(n);
         const auto bands = bandsOf(bank, x);
         for (std::size_t b = 0; b < 4; ++b) {

@@ -1,7 +1,8 @@
 // Engines of a host's own: several files analysed at once on separate
-// threads give what the default engine gives on each file alone.
+// threads give what one engine gives on each file alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,15 +20,17 @@ struct EngineDeleter {
 using EnginePtr = std::unique_ptr<KestovaEngine, EngineDeleter>;
 
 // Lengths of every kind: 5000, 3050 and 1500 frames (inverted in their
-// spectrum) and 5003, a prime (inverted as a convolution).
+// spectrum), 5003, a prime (inverted as a convolution), and 100 000, long
+// enough for the band filters to share its blocks between two threads.
 std::vector<std::string> writeRecordings(const std::filesystem::path& folder) {
     std::vector<std::string> paths;
     int index = 0;
-    for (const double lengthM : {100.0, 100.06, 61.0, 30.0}) {
+    for (const double lengthM : {100.0, 100.06, 61.0, 30.0, 2000.0}) {
         sundrel::synth::RecordingPlan plan;
         plan.lengthM = lengthM;
         plan.startTime = "2026120100000" + std::to_string(index);
         plan.left.corrugations = {{60, 0.05 + 0.01 * index}, {700, 0.1}};
+        plan.left.roughnessMm = 0.005;
         plan.left.spikes = 3;
         plan.right = plan.left;
         const auto pair = sundrel::synth::writeRecordingPair(plan, folder.string());
@@ -48,37 +51,54 @@ void expectSameMessages(const testing::RecordingHost& got, const testing::Record
     }
 }
 
+// Each inversion: the exported three-sensor one, and the four-sensor one
+// with 3# given and measured, which also runs threads of its own.
 TEST(Engines, AnalyseAtOnceAsTheDefaultEngineDoesAlone) {
     const sundrel::testing::ScratchFolder scratch;
     const std::vector<std::string> files = writeRecordings(scratch.path());
+    const double limits[4] = {0.1, 0.1, 0.1, 0.1};
+    const KestovaOptions inversions[] = {
+        {KESTOVA_INVERSION_THREE_SENSOR, std::nan("")},
+        {KESTOVA_INVERSION_FOUR_SENSOR, -28.0},
+        {KESTOVA_INVERSION_FOUR_SENSOR, std::nan("")},
+    };
+    for (const KestovaOptions& options : inversions) {
+        const std::string what =
+            options.inversion == KESTOVA_INVERSION_THREE_SENSOR
+                ? "three sensors"
+                : (std::isnan(options.sensor3OffsetMm) ? "3# measured" : "3# given");
+        std::vector<std::unique_ptr<testing::RecordingHost>> alone;
+        const EnginePtr single(KestovaCreateEngine());
+        for (const std::string& file : files) {
+            alone.push_back(std::make_unique<testing::RecordingHost>(false));
+            ASSERT_EQ(KestovaAnalyseWithOptions(single.get(), alone.back()->window(), file.c_str(),
+                                                limits, &options),
+                      KESTOVA_OK)
+                << file << ", " << what;
+        }
 
-    std::vector<std::unique_ptr<testing::RecordingHost>> alone;
-    for (const std::string& file : files) {
-        alone.push_back(std::make_unique<testing::RecordingHost>());
-        ASSERT_EQ(Analyse(file.c_str(), 0.1, 0.1, 0.1, 0.1), KESTOVA_OK) << file;
-    }
-
-    // Two threads, each with its engine, over alternate files: each engine
-    // meets lengths it kept and lengths it did not.
-    std::vector<std::unique_ptr<testing::RecordingHost>> together(files.size());
-    std::vector<int> results(files.size(), -1);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < 2; ++t) {
-        threads.emplace_back([&, t] {
-            const EnginePtr engine(KestovaCreateEngine());
-            for (std::size_t i = t; i < files.size(); i += 2) {
-                together[i] = std::make_unique<testing::RecordingHost>(false);
-                results[i] = KestovaAnalyseWith(engine.get(), together[i]->window(),
-                                                files[i].c_str(), 0.1, 0.1, 0.1, 0.1);
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        ASSERT_EQ(results[i], KESTOVA_OK) << files[i];
-        expectSameMessages(*together[i], *alone[i], files[i]);
+        // Two threads, each with its engine, over alternate files: each
+        // engine meets lengths it kept and lengths it did not.
+        std::vector<std::unique_ptr<testing::RecordingHost>> together(files.size());
+        std::vector<int> results(files.size(), -1);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < 2; ++t) {
+            threads.emplace_back([&, t] {
+                const EnginePtr engine(KestovaCreateEngine());
+                for (std::size_t i = t; i < files.size(); i += 2) {
+                    together[i] = std::make_unique<testing::RecordingHost>(false);
+                    results[i] = KestovaAnalyseWithOptions(engine.get(), together[i]->window(),
+                                                           files[i].c_str(), limits, &options);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ASSERT_EQ(results[i], KESTOVA_OK) << files[i] << ", " << what;
+            expectSameMessages(*together[i], *alone[i], files[i] + ", " + what);
+        }
     }
 }
 
