@@ -82,7 +82,11 @@ int Engine::analyse(const std::string& path, const std::array<double, kBandCount
     distances_.resize(n);
     fillDistanceAxis(facts.startPosition, facts.endPosition, distances_);
 
-    removeSpikes(samples_);  // the second chord's glitches go with it in the inversion
+    // The four-sensor inversion removes both chords' glitches itself, side
+    // by side.
+    if (!fourSensor || n < kMinimumInversionLength) {
+        removeSpikes(samples_);
+    }
     InversionOutcome outcome;
     if (n >= kMinimumInversionLength && requested == KESTOVA_INVERSION_THREE_SENSOR) {
         if (!inversion_ || inversion_->size() != n) {

@@ -8,6 +8,7 @@
 #include "engine_constants.h"
 #include "phasor_table.h"
 #include "profile_reconstruction.h"
+#include "side_by_side.h"
 #include "spike_filter.h"
 
 namespace kestova {
@@ -79,14 +80,15 @@ double exponentialMean(std::vector<double>& values) {
 
 // The sensors' noise variance as the chord of 1# 2# 4# shows it: what it
 // holds where it sees almost nothing of the rail.
-double chordNoiseVariance(std::span<const Complex> lines, std::size_t n) {
+double chordNoiseVariance(std::span<const Complex> lines, std::span<const Complex> responses,
+                          std::size_t n) {
     const LineRange range = linesWithin(n, 40, 2000);
     const double scale = static_cast<double>(n) * threeSensorNoiseGain();
     std::vector<double> noise;
     for (const double seen : {0.1, kSeenResponse}) {
         noise.clear();
         for (std::size_t k = range.first; k < range.end && noise.size() < 1u << 16; ++k) {
-            if (std::abs(chordResponse(k, n)) < seen) {
+            if (std::abs(responses[k]) < seen) {
                 noise.push_back(std::norm(lines[k]) / scale);
             }
         }
@@ -130,14 +132,18 @@ struct PieceLines {
                std::span<const double> s4MinusS2) {
         const std::size_t m = chord.size();
         RealDft dft(m);
+        const std::vector<Complex> responses = chordResponses(m);
+        std::vector<double> hann(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            hann[j] =
+                0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(j) / static_cast<double>(m));
+        }
         std::vector<double> windowed(m);
         std::vector<Complex> spectra[3];
         const std::span<const double> records[3] = {chord, s3MinusS2, s4MinusS2};
         for (int r = 0; r < 3; ++r) {
             for (std::size_t j = 0; j < m; ++j) {
-                const double w =
-                    0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(j) / static_cast<double>(m));
-                windowed[j] = w * records[r][j];
+                windowed[j] = hann[j] * records[r][j];
             }
             spectra[r].resize(dft.lineCount());
             dft.forward(windowed, spectra[r]);
@@ -145,8 +151,8 @@ struct PieceLines {
         // Only lines well above the noise tell anything; each counts alike,
         // so that one strong wave, which fits every wavelength further on,
         // does not outweigh the rest of the rail.
-        const double noiseLine = 20 * chordNoiseVariance(spectra[0], m) * static_cast<double>(m) *
-                                 threeSensorNoiseGain();
+        const double noiseLine = 20 * chordNoiseVariance(spectra[0], responses, m) *
+                                 static_cast<double>(m) * threeSensorNoiseGain();
         double strongest = 0;
         for (const Complex& line : spectra[0]) {
             strongest = std::max(strongest, std::norm(line));
@@ -155,7 +161,7 @@ struct PieceLines {
         const LineRange range = linesWithin(m, 60, 1000);
         std::vector<double> power;
         for (std::size_t k = range.first; k < range.end; ++k) {
-            const Complex h = chordResponse(k, m);
+            const Complex h = responses[k];
             if (std::abs(h) < 0.3 || !(std::norm(spectra[0][k]) > floor)) {
                 continue;
             }
@@ -362,7 +368,7 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     const double gain = threeSensorNoiseGain();
     const double n = static_cast<double>(n_);
 
-    const double sensorVariance = chordNoiseVariance(chordLines_, n_);
+    const double sensorVariance = chordNoiseVariance(chordLines_, ha_, n_);
     outcome.noiseMm = std::sqrt(sensorVariance);
 
     const auto [longFirst, nyquist] = startEstimate();
@@ -383,70 +389,120 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     return outcome;
 }
 
+namespace {
+
+// The first piece of each record, where 3#'s place is measured or tried.
+struct Pieces {
+    std::vector<double> chord;
+    std::vector<double> s3;
+    std::vector<double> s4;
+};
+
+Pieces firstPieces(std::span<const double> chord, std::span<const double> s3MinusS2,
+                   std::span<const double> s4MinusS2) {
+    const auto piece = static_cast<std::ptrdiff_t>(std::min(chord.size(), kOffsetMeasureSamples));
+    return {{chord.begin(), chord.begin() + piece},
+            {s3MinusS2.begin(), s3MinusS2.begin() + piece},
+            {s4MinusS2.begin(), s4MinusS2.begin() + piece}};
+}
+
+// 3#'s place, measured on the pieces or the one given tried on them, with
+// their glitches removed as the chords' are: the outcome with the offset to
+// use, or with why there is none.
+InversionOutcome placeSensor3(Pieces pieces, std::optional<double> sensor3OffsetMm) {
+    InversionOutcome outcome;
+    removeSpikes(pieces.chord);
+    removeGlitches(pieces.s3);
+    removeGlitches(pieces.s4);
+    if (!sensor3OffsetMm) {
+        const OffsetMeasurement measured = measureSensor3Offset(pieces.chord, pieces.s3, pieces.s4);
+        outcome.offsetSpreadMm = measured.spreadMm;
+        if (!measured.offsetMm) {
+            outcome.fallback = measured.failure;
+            return outcome;
+        }
+        sensor3OffsetMm = measured.offsetMm;
+        outcome.offsetMeasured = true;
+    }
+    // An offset given is tried on the recording: noise alone leaves a
+    // little of 3#'s chord unexplained, a 3# moved or gone about all of it.
+    if (const auto misfit =
+            sensor3OffsetMisfit(pieces.chord, pieces.s3, pieces.s4, *sensor3OffsetMm)) {
+        outcome.misfit = *misfit;
+    }
+    if (!outcome.offsetMeasured && outcome.misfit > 2 * kOffsetMisfitLimit) {
+        outcome.fallback = FallbackReason::GivenDoesNotFit;
+        return outcome;
+    }
+    outcome.used = InversionKind::FourSensor;
+    outcome.sensor3OffsetMm = sensor3OffsetMm;
+    return outcome;
+}
+
+}  // namespace
+
+void SensorInversion::prepareSecondChord(std::span<const double> s3MinusS2,
+                                         std::span<const double> s4MinusS2, double offsetMm) {
+    // The second chord, its glitches (of 2#, 3# or 4#) removed once.
+    const double alpha = alphaOf(offsetMm);
+    chordB_.resize(n_);
+    for (std::size_t j = 0; j < n_; ++j) {
+        chordB_[j] = s3MinusS2[j] - alpha * s4MinusS2[j];
+    }
+    removeGlitches(chordB_);
+    prepareOffset(offsetMm);
+}
+
 InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
                                                   std::span<const double> s3MinusS2,
                                                   std::span<const double> s4MinusS2,
                                                   std::optional<double> sensor3OffsetMm) {
     assert(chord.size() == n_ && s3MinusS2.size() == n_ && s4MinusS2.size() == n_);
+    // The two chords' glitches are removed side by side, on two cores. With
+    // 3#'s place given (kept in the settings), the second chord is made
+    // while the given place is tried; measured, it waits for the place.
+    Pieces pieces = firstPieces(chord, s3MinusS2, s4MinusS2);
     InversionOutcome outcome;
-    // The place of 3# is measured, or tried, on the first piece, its
-    // glitches removed as the chords' are.
-    const std::size_t piece = std::min(n_, kOffsetMeasureSamples);
-    std::vector<double> pieceS3(s3MinusS2.begin(), s3MinusS2.begin() + piece);
-    std::vector<double> pieceS4(s4MinusS2.begin(), s4MinusS2.begin() + piece);
-    removeSpikes(pieceS3);
-    removeSpikes(pieceS4);
-    const std::span<const double> pieceChord = chord.first(piece);
-    if (!sensor3OffsetMm) {
-        const OffsetMeasurement measured = measureSensor3Offset(pieceChord, pieceS3, pieceS4);
-        outcome.offsetSpreadMm = measured.spreadMm;
-        if (!measured.offsetMm) {
-            InversionOutcome fallback = applyThreeSensor(chord);
-            fallback.fallback = measured.failure;
-            fallback.offsetSpreadMm = measured.spreadMm;
-            return fallback;
-        }
-        sensor3OffsetMm = measured.offsetMm;
-        outcome.offsetMeasured = true;
+    if (sensor3OffsetMm) {
+        sideBySide([&] { prepareSecondChord(s3MinusS2, s4MinusS2, *sensor3OffsetMm); },
+                   [&] {
+                       outcome = placeSensor3(std::move(pieces), sensor3OffsetMm);
+                       removeSpikes(chord);
+                   });
+    } else {
+        sideBySide(
+            [&] {
+                outcome = placeSensor3(std::move(pieces), std::nullopt);
+                if (outcome.sensor3OffsetMm) {
+                    prepareSecondChord(s3MinusS2, s4MinusS2, *outcome.sensor3OffsetMm);
+                }
+            },
+            [&] { removeSpikes(chord); });
     }
-    const double o3 = *sensor3OffsetMm;
-    // An offset given is tried on the recording: noise alone leaves a
-    // little of 3#'s chord unexplained, a 3# moved or gone about all of it.
-    if (const auto misfit = sensor3OffsetMisfit(pieceChord, pieceS3, pieceS4, o3)) {
-        outcome.misfit = *misfit;
-    }
-    if (!outcome.offsetMeasured && outcome.misfit > 2 * kOffsetMisfitLimit) {
-        const double misfit = outcome.misfit;
+    if (outcome.used != InversionKind::FourSensor) {
         InversionOutcome fallback = applyThreeSensor(chord);
-        fallback.fallback = FallbackReason::GivenDoesNotFit;
-        fallback.misfit = misfit;
+        fallback.fallback = outcome.fallback;
+        fallback.offsetSpreadMm = outcome.offsetSpreadMm;
+        fallback.misfit = outcome.misfit;
         return fallback;
     }
-    outcome.used = InversionKind::FourSensor;
-    outcome.sensor3OffsetMm = o3;
-
-    // The second chord, its glitches (of 2#, 3# or 4#) removed once.
-    const double alpha = alphaOf(o3);
-    chordB_.resize(n_);
-    for (std::size_t j = 0; j < n_; ++j) {
-        chordB_[j] = s3MinusS2[j] - alpha * s4MinusS2[j];
-    }
-    removeSpikes(chordB_);
+    const double alpha = alphaOf(*outcome.sensor3OffsetMm);
     const std::size_t lines = dft_->lineCount();
     dft_->forward(chord, chordLines_);
     otherLines_.resize(lines);
     dft_->forward(chordB_, otherLines_);
-    prepareOffset(o3);
 
     const auto [aa, bb, ab, det] = covarianceOf(alpha);
     const double n = static_cast<double>(n_);
 
     // The noise, from the one combination of the chords that holds no rail
     // (hb A - ha B).
+    // Sixty-odd thousand lines tell it as well as all of them.
     const LineRange fitRange = linesWithin(n_, 40, 1000);
+    const std::size_t stride = 1 + (fitRange.end - fitRange.first) / (1u << 16);
     std::vector<double> noise;
-    noise.reserve(fitRange.end - fitRange.first);
-    for (std::size_t k = fitRange.first; k < fitRange.end; ++k) {
+    noise.reserve((fitRange.end - fitRange.first) / stride + 1);
+    for (std::size_t k = fitRange.first; k < fitRange.end; k += stride) {
         if (response_[k] > 0) {
             noise.push_back(std::norm(hb_[k] * chordLines_[k] - ha_[k] * otherLines_[k]) /
                             (n * det * response_[k]));
@@ -466,12 +522,7 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
         if (!(response_[k] > 0)) {
             continue;
         }
-        const Complex a = chordLines_[k];
-        const Complex b = otherLines_[k];
-        const Complex ha = std::conj(ha_[k]);
-        const Complex hb = std::conj(hb_[k]);
-        const Complex weighted = (bb * ha * a - ab * ha * b - ab * hb * a + aa * hb * b) / det;
-        estimate_[k] = weighted / response_[k];
+        estimate_[k] = weightA_[k] * chordLines_[k] + weightB_[k] * otherLines_[k];
         variance_[k] = n * sensorVariance / response_[k];
         weak_[k] = response_[k] < seen ? 1 : 0;
     }
@@ -492,6 +543,8 @@ void SensorInversion::prepareOffset(double offsetMm) {
     const PhasorTable p4(radiansPerMetrePerLine(n_) * kSensor4OffsetMm / 1000, lines);
     hb_.resize(lines);
     response_.resize(lines);
+    weightA_.assign(lines, 0.0);
+    weightB_.assign(lines, 0.0);
     for (std::size_t k = 0; k < lines; ++k) {
         const Complex hb = p3(k) - p2(k) - alpha * (p4(k) - p2(k));
         hb_[k] = hb;
@@ -499,6 +552,13 @@ void SensorInversion::prepareOffset(double offsetMm) {
         response_[k] = (bb * std::norm(ha_[k]) - 2 * ab * (std::conj(ha_[k]) * hb).real() +
                         aa * std::norm(hb)) /
                        det;
+        // The generalised least-squares estimate of the line from both
+        // chords' lines: S^-1 g^H over g^H S^-1 g, per chord.
+        if (response_[k] > 0) {
+            const double scale = det * response_[k];
+            weightA_[k] = (bb * std::conj(ha_[k]) - ab * std::conj(hb)) / scale;
+            weightB_[k] = (aa * std::conj(hb) - ab * std::conj(ha_[k])) / scale;
+        }
     }
     preparedOffset_ = offsetMm;
 }

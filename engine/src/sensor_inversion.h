@@ -110,11 +110,12 @@ public:
 
     std::size_t size() const { return n_; }
 
-    // Turns `chord` (its glitches removed) into the rail profile, in place,
-    // from both chords; s3 - s2 and s4 - s2 as read (their glitches are
-    // removed here, from the second chord). `sensor3OffsetMm` none:
-    // measured. Falls back to applyThreeSensor, saying why, when 3#'s place
-    // cannot be established.
+    // Turns `chord` (as read: its glitches are removed here) into the rail
+    // profile, in place, from both chords; s3 - s2 and s4 - s2 as read
+    // (their glitches are removed here, from the second chord).
+    // `sensor3OffsetMm` none: measured. Falls back to applyThreeSensor,
+    // saying why, when 3#'s place cannot be established. Uses a second
+    // thread while it runs.
     InversionOutcome applyFourSensor(std::span<double> chord, std::span<const double> s3MinusS2,
                                      std::span<const double> s4MinusS2,
                                      std::optional<double> sensor3OffsetMm);
@@ -129,6 +130,10 @@ private:
         std::size_t last;
     };
     InvertedLines startEstimate();
+    // The second chord for 3# at `offsetMm`, its glitches removed, and the
+    // pair's responses.
+    void prepareSecondChord(std::span<const double> s3MinusS2, std::span<const double> s4MinusS2,
+                            double offsetMm);
     void finish(std::span<double> profile);
     // The second chord's response and the pair's, for 3# at `offsetMm`;
     // kept while the offset stays (the settings keep it).
@@ -144,6 +149,8 @@ private:
     std::optional<double> preparedOffset_;
     std::vector<std::complex<double>> hb_;
     std::vector<double> response_;
+    std::vector<std::complex<double>> weightA_;  // each chord's share of a line's estimate
+    std::vector<std::complex<double>> weightB_;
     std::vector<std::complex<double>> estimate_;
     std::vector<double> variance_;
     std::vector<std::uint8_t> weak_;

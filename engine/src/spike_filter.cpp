@@ -147,10 +147,10 @@ void addGlitches(std::span<const double> samples, SpikeList& spikes,
     }
 }
 
-void removeSpikes(std::span<double> samples) {
-    // Every window is taken over the input, never over corrected samples: the
-    // spikes are all found before the first is replaced.
-    SpikeList spikes = findSpikes(samples);
+namespace {
+
+// Replaces `spikes` (found on the input) and the glitches found around them.
+void replaceSpikesAndGlitches(std::span<double> samples, SpikeList spikes) {
     // Beside a spike the model's predictions see its median, not the spike.
     // Only spikes change from here on, and fillGaps starts every gap from
     // its median again.
@@ -173,6 +173,18 @@ void removeSpikes(std::span<double> samples) {
             fillGaps(samples, spikes.at, spikes.medians);
         }
     }
+}
+
+}  // namespace
+
+void removeSpikes(std::span<double> samples) {
+    // Every window is taken over the input, never over corrected samples: the
+    // spikes are all found before the first is replaced.
+    replaceSpikesAndGlitches(samples, findSpikes(samples));
+}
+
+void removeGlitches(std::span<double> samples) {
+    replaceSpikesAndGlitches(samples, SpikeList{});
 }
 
 }  // namespace kestova

@@ -33,6 +33,14 @@ inline constexpr double kSpikeFenceFactor = 2.5;
 // fewer are left as they are.
 void removeSpikes(std::span<double> samples);
 
+// removeSpikes without the median rule: the glitches alone, however high.
+// The local model finds a spike of any height (the first look's model, fitted
+// over it, predicts the rail no better than its mean, and the spike misses
+// that by its height); the median rule's sorted windows cost more than the
+// whole rest on a rail whose corrugation passes the neighbour test at most
+// samples. For records without the legacy rule's promise (the second chord).
+void removeGlitches(std::span<double> samples);
+
 // The spikes removeSpikes replaces, in ascending order, each with the median
 // of its window (windows over the input only).
 struct SpikeList {

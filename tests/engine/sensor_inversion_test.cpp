@@ -133,6 +133,8 @@ BandErrors bandErrors(double countMm, std::uint64_t seed, int spikes = 0) {
     }
     Recorded recorded = record(plan, scratch.path().string());
     const auto truth = bandsOf(recorded.truth);
+    const std::vector<double> asRead =
+        recorded.chord;  // the four-sensor inversion cleans it itself
     removeSpikes(recorded.chord);
 
     BandErrors errors;
@@ -149,7 +151,7 @@ BandErrors bandErrors(double countMm, std::uint64_t seed, int spikes = 0) {
     profile = recorded.chord;
     inversion.applyThreeSensor(profile);
     measure(profile, errors.threeSensorNoise);
-    profile = recorded.chord;
+    profile = asRead;
     errors.outcome =
         inversion.applyFourSensor(profile, recorded.s3MinusS2, recorded.s4MinusS2, std::nullopt);
     measure(profile, errors.fourSensor);

@@ -293,6 +293,44 @@ TEST(RemoveSpikes, FillsASpikeWithTheRailAroundIt) {
     }
 }
 
+// Without the median rule the local model alone finds a glitch of any
+// height, the highest included (the first look's model is fitted over it),
+// and one right beside another; the rest of the rail stays within the
+// noise (a sample the model happens to misfit is replaced by what the rail
+// around it predicts).
+TEST(RemoveGlitches, FindsGlitchesOfAnyHeightWithoutTheMedianRule) {
+    const auto noise = testing::randomRecord(8000);
+    for (const double height : {0.03, 0.3, 5.0, -5.0, 40.0}) {
+        auto clean = chordOf(8000, {{75.0, 0.1}, {450.0, 0.2}});
+        for (std::size_t i = 0; i < clean.size(); ++i) {
+            clean[i] += 0.001 * noise[i];
+        }
+        auto glitched = clean;
+        std::vector<std::size_t> where;
+        for (std::size_t at = 200; at + 200 < glitched.size(); at += 397) {
+            glitched[at] += height;
+            where.push_back(at);
+            if (at % 2 == 0) {
+                glitched[at + 1] -= height / 2;  // and its neighbour, by half
+                where.push_back(at + 1);
+            }
+        }
+        removeGlitches(glitched);
+        double worstAtGlitches = 0;
+        double worstElsewhere = 0;
+        for (std::size_t i = 0; i < clean.size(); ++i) {
+            const double error = std::fabs(glitched[i] - clean[i]);
+            if (std::find(where.begin(), where.end(), i) != where.end()) {
+                worstAtGlitches = std::max(worstAtGlitches, error);
+            } else {
+                worstElsewhere = std::max(worstElsewhere, error);
+            }
+        }
+        EXPECT_LT(worstAtGlitches, 0.004) << height << " mm";
+        EXPECT_LT(worstElsewhere, 0.004) << height << " mm";
+    }
+}
+
 // Gaps near the record's ends, or on a flat record, have no model: they get
 // the median as before.
 TEST(FillGaps, FallsBackWhereNoModelCanBeFitted) {
