@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine_constants.h"
 #include "recording/frame_decoder.h"
 #include "recording/raw_file_header.h"
+#include "recording/raw_file_reader.h"
 
 namespace kestova {
 namespace {
@@ -17,6 +20,7 @@ namespace {
 using sundrel::recording::kRawFileMagic;
 using sundrel::recording::RailSide;
 using sundrel::recording::RawFileHeader;
+using sundrel::recording::RawFileLayout;
 
 static_assert(sizeof(RawFileHeader) == kFileHeaderSize);
 
@@ -45,10 +49,6 @@ bool readAt(std::FILE* file, std::uint64_t offset, void* buffer, std::size_t cou
            std::fread(buffer, 1, count, file) == count;
 }
 
-std::uint16_t magicOf(const std::uint8_t* record) {
-    return static_cast<std::uint16_t>(record[0] | record[1] << 8);
-}
-
 template <std::size_t N>
 void copyText(char (&to)[N], const char (&from)[N]) {
     // Up to and including the NUL; an unterminated field stays within N - 1
@@ -72,15 +72,13 @@ int checkRawFile(const std::string& path, RawFileFacts& facts) {
     if (size < kMinimumFileSize) {
         return KESTOVA_TOO_SHORT;
     }
-    std::array<std::uint8_t, kFileHeaderSize> bytes{};
-    if (!readAt(file.get(), 0, bytes.data(), bytes.size())) {
-        return KESTOVA_CANNOT_OPEN;
+    // The header, the trailer and the stream between by the one rule every
+    // reader of a recording follows.
+    const std::optional<RawFileLayout> layout = sundrel::recording::readRawFileLayout(path);
+    if (!layout) {
+        return KESTOVA_BAD_MAGIC;  // readable and long enough: the magic is wrong
     }
-    if (magicOf(bytes.data()) != kRawFileMagic) {
-        return KESTOVA_BAD_MAGIC;
-    }
-    RawFileHeader header;
-    std::memcpy(&header, bytes.data(), sizeof header);
+    const RawFileHeader& header = layout->header;
 
     AnalysisInfoBlock& info = facts.info;
     std::memset(&info, 0, sizeof info);
@@ -92,7 +90,10 @@ int checkRawFile(const std::string& path, RawFileFacts& facts) {
     info.startPosition = header.position;
 
     std::array<std::uint8_t, kSideProbeBytes> probe{};
-    const std::size_t probed = std::fread(probe.data(), 1, probe.size(), file.get());
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(probe.size(), layout->streamBytes));
+    const std::size_t probed =
+        readAt(file.get(), layout->streamOffset, probe.data(), want) ? want : 0;
     const RailSide detected = sundrel::recording::detectSide(probe.data(), probed);
     const RailSide side = detected == RailSide::Right ? RailSide::Right : RailSide::Left;
 
@@ -102,19 +103,17 @@ int checkRawFile(const std::string& path, RawFileFacts& facts) {
         facts.intercept[k] = calibration[k].intercept;
     }
 
-    std::array<std::uint8_t, kFileHeaderSize> tail{};
-    const bool tailRead = readAt(file.get(), size - kFileHeaderSize, tail.data(), tail.size());
-    if (tailRead && magicOf(tail.data()) == kRawFileMagic) {
-        RawFileHeader trailer;
-        std::memcpy(&trailer, tail.data(), sizeof trailer);
+    if (layout->trailer) {
         facts.hasTrailer = true;
-        facts.endPosition = trailer.position;
+        facts.endPosition = layout->trailer->position;
     } else {
         const double travelled =
-            static_cast<double>(size - kFileHeaderSize) / 12.0 * kEstimatedMetresPerFrame;
+            static_cast<double>(layout->streamBytes) / 12.0 * kEstimatedMetresPerFrame;
         facts.endPosition =
             header.forward != 0 ? header.position + travelled : header.position - travelled;
     }
+    facts.streamOffset = layout->streamOffset;
+    facts.streamBytes = layout->streamBytes;
 
     facts.startPosition = header.position;
     facts.forward = header.forward;
@@ -143,14 +142,10 @@ void loadSamples(const std::string& path, const RawFileFacts& facts, std::vector
     } else {
         s3MinusS2 = s4MinusS2 = nullptr;
     }
-    const std::uint64_t trailerBytes = facts.hasTrailer ? kFileHeaderSize : 0;
-    if (facts.fileSize < kFileHeaderSize + trailerBytes) {
-        return;
-    }
-    const std::uint64_t frameBytes = facts.fileSize - kFileHeaderSize - trailerBytes;
+    const std::uint64_t frameBytes = facts.streamBytes;
     std::uint64_t size = 0;
     File file = openRegularFile(path, size);
-    if (!file || fseeko(file.get(), static_cast<off_t>(kFileHeaderSize), SEEK_SET) != 0) {
+    if (!file || fseeko(file.get(), static_cast<off_t>(facts.streamOffset), SEEK_SET) != 0) {
         return;
     }
     const auto frames = static_cast<std::size_t>(frameBytes / sundrel::recording::kFrameSize);

@@ -15,9 +15,11 @@ struct RawFileFacts {
     double endPosition = 0;    // metres, the trailer's position or estimated
     std::uint8_t forward = 0;  // nonzero: positions grow along the file
     bool hasTrailer = false;
-    std::int32_t side = 1;       // RailSide detected from the frames: 1 left, 2 right
-    std::uint64_t fileSize = 0;  // bytes
-    double slope[4] = {};        // calibration of sensors 1# to 4# of `side`
+    std::int32_t side = 1;           // RailSide detected from the frames: 1 left, 2 right
+    std::uint64_t fileSize = 0;      // bytes
+    std::uint64_t streamOffset = 0;  // where the frames begin, bytes
+    std::uint64_t streamBytes = 0;   // the frames, between the header and a trailer
+    double slope[4] = {};            // calibration of sensors 1# to 4# of `side`
     double intercept[4] = {};
     AnalysisInfoBlock info{};  // the code 13 payload
 };
