@@ -1,6 +1,5 @@
 #include "acquisition/run_headers.h"
 
-#include "platform/gbk_text.h"
 #include "recording/raw_file_naming.h"
 
 namespace sundrel::acquisition {
@@ -9,28 +8,28 @@ RunHeaders makeRunHeaders(const RunSetup& setup, std::string_view startTime) {
     const recording::RawFileNames names =
         recording::makeRawFileNames(startTime, setup.leftName, setup.rightName);
     const std::string folder = recording::storageFolder(setup.folder);
-    RunHeaders headers{recording::makeRawFileHeader(), recording::makeRawFileHeader()};
-    const auto fill = [&](recording::RawFileHeader& header, int side, int port,
-                          const std::string& name) {
-        header.line = {port,
-                       setup.baud,
-                       setup.parity,
-                       setup.dataBits,
-                       setup.stopBits,
-                       setup.collectionCommand,
-                       setup.dataBytesTrigger,
-                       side};
-        recording::setHeaderText(header.fileName, platform::utf8ToGbk(name));
-        recording::setHeaderText(header.folder, platform::utf8ToGbk(folder));
-        recording::setHeaderText(header.startTime, startTime);
-        recording::setHeaderText(header.lineName, platform::utf8ToGbk(setup.lineName));
-        recording::setHeaderText(header.department, platform::utf8ToGbk(setup.department));
-        recording::setHeaderText(header.staffName, platform::utf8ToGbk(setup.staffName));
-        header.forward = setup.forward ? 1 : 0;
-        header.position = setup.positionM;
+    const auto describe = [&](int side, int port, const std::string& name) {
+        recording::RunDescription run;
+        run.line = {port,
+                    setup.baud,
+                    setup.parity,
+                    setup.dataBits,
+                    setup.stopBits,
+                    setup.collectionCommand,
+                    setup.dataBytesTrigger,
+                    side};
+        run.fileName = name;
+        run.folder = folder;
+        run.startTime = std::string(startTime);
+        run.lineName = setup.lineName;
+        run.department = setup.department;
+        run.staffName = setup.staffName;
+        run.forward = setup.forward;
+        run.positionM = setup.positionM;
+        return recording::makeRunHeader(run);
     };
-    fill(headers.left, 1, setup.leftPort, names.left);
-    fill(headers.right, 2, setup.rightPort, names.right);
+    RunHeaders headers{describe(1, setup.leftPort, names.left),
+                       describe(2, setup.rightPort, names.right)};
     return headers;
 }
 

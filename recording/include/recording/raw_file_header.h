@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sundrel::recording {
@@ -115,5 +116,23 @@ RawFileHeader makeRawFileHeader();
 
 // Sets a text field from GBK bytes, cut to 254 bytes on a character boundary.
 void setHeaderText(char (&field)[kTextFieldSize], std::string_view gbk);
+
+// What a run says about itself in its leading header (texts UTF-8, stored
+// as GBK; the start time 14 digits).
+struct RunDescription {
+    LineParameters line{};
+    std::string fileName;
+    std::string folder;
+    std::string startTime;
+    std::string lineName;
+    std::string department;
+    std::string staffName;
+    bool forward = true;
+    double positionM = 0;  // km-post position at the start, metres
+};
+
+// The leading header of a run's file: the magic, the line parameters and the
+// texts; dEncoder and the calibration pairs stay 0 for the caller to set.
+RawFileHeader makeRunHeader(const RunDescription& run);
 
 }  // namespace sundrel::recording

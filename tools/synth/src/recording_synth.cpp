@@ -8,7 +8,6 @@
 #include <random>
 #include <stdexcept>
 
-#include "platform/gbk_text.h"
 #include "recording/raw_file_header.h"
 #include "recording/raw_file_naming.h"
 #include "recording/raw_file_writer.h"
@@ -36,21 +35,22 @@ std::string nowText() {
 
 RawFileHeader makeHeader(const RecordingPlan& plan, int side, const std::string& startTime,
                          const std::string& fileName, const std::string& folder) {
-    RawFileHeader header = recording::makeRawFileHeader();
-    header.line = {side == 1 ? 3 : 4, 115200, 'N', 8, 1, 85, 1200, side};
+    recording::RunDescription run;
+    run.line = {side == 1 ? 3 : 4, 115200, 'N', 8, 1, 85, 1200, side};
+    run.fileName = fileName;
+    run.folder = folder;
+    run.startTime = startTime;
+    run.lineName = plan.lineName;
+    run.department = plan.department;
+    run.staffName = plan.staffName;
+    run.forward = plan.forward;
+    run.positionM = plan.startPositionM;
+    RawFileHeader header = recording::makeRunHeader(run);
     header.dEncoder = plan.metresPerFrame;
     for (std::size_t k = 0; k < 4; ++k) {
         header.leftEddy[k] = {plan.calibration[k].slope, plan.calibration[k].intercept};
         header.rightEddy[k] = {plan.calibration[4 + k].slope, plan.calibration[4 + k].intercept};
     }
-    recording::setHeaderText(header.fileName, platform::utf8ToGbk(fileName));
-    recording::setHeaderText(header.folder, platform::utf8ToGbk(folder));
-    recording::setHeaderText(header.startTime, startTime);
-    recording::setHeaderText(header.lineName, platform::utf8ToGbk(plan.lineName));
-    recording::setHeaderText(header.department, platform::utf8ToGbk(plan.department));
-    recording::setHeaderText(header.staffName, platform::utf8ToGbk(plan.staffName));
-    header.forward = plan.forward ? 1 : 0;
-    header.position = plan.startPositionM;
     return header;
 }
 
