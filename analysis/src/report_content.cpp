@@ -69,13 +69,13 @@ int writeTable(SheetContent& sheet, int row, const TextTable& table) {
 
 }  // namespace
 
-void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment) {
+void addAssessmentSheets(ReportContent& report, const assessment::PairAssessment& assessment) {
     SheetContent acceptance{1, {}, {}};
     acceptance.writes.push_back(
         {1, 0,
          "允许超限比例：" + core::fixedText(assessment.settings.allowedSharePercent, 1) + "%"});
     int row = writeTable(acceptance, 2, acceptanceTable(assessment));
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         acceptance.writes.push_back({row++, 0,
                                      std::string(railName(rail.side)) + "打磨总长度(m)：" +
                                          core::fixedText(rail.grindLengthM, 1)});

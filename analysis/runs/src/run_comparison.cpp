@@ -14,7 +14,7 @@ double overlap(double a0, double a1, double b0, double b1) {
 
 }  // namespace
 
-EvenProfile profileOf(const StoredRail& rail) {
+assessment::EvenProfile profileOf(const StoredRail& rail) {
     return {rail.firstM, rail.stepM, rail.profileMm};
 }
 
@@ -31,7 +31,7 @@ RunComparison compareRuns(const StoredRun& before, const StoredRun& after) {
         rail.side = later.side;
         rail.before = *earlier;
         rail.after = later;
-        rail.pieces = alignProfiles(profileOf(later), profileOf(*earlier));
+        rail.pieces = assessment::alignProfiles(profileOf(later), profileOf(*earlier));
         rail.grindBeforeM = earlier->grindLengthM;
         rail.grindAfterM = later.grindLengthM;
         rail.levelBeforeDb = earlier->runLevelDb;
@@ -45,8 +45,8 @@ RunComparison compareRuns(const StoredRun& before, const StoredRun& after) {
                 compared.peakToPeakMm[band].after = section.bands[band].windowLargestMm;
                 compared.windowSharePercent[band].after = section.bands[band].windowSharePercent;
             }
-            const PieceAlignment* piece =
-                alignmentAt(rail.pieces, (section.startM + section.endM) / 2);
+            const assessment::PieceAlignment* piece =
+                assessment::alignmentAt(rail.pieces, (section.startM + section.endM) / 2);
             const StoredSection* match = nullptr;
             if (piece != nullptr) {
                 compared.offsetM = piece->offsetM;

@@ -323,7 +323,7 @@ std::vector<MigrationStep> migrations(const Dialect& d) {
         "INSERT INTO library_meta (name, value) VALUES ('schema_version', '1')",
     };
     QString levels;
-    for (std::size_t b = 0; b < analysis::kRoughnessBandCount; ++b) {
+    for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
         levels += ", level_" + QString::number(b) + " " + d.real;
     }
     QStringList toVersion2 = {
@@ -818,7 +818,7 @@ std::int64_t RunLibrary::store(const StoredRun& run, std::string& error) {
         }
         QString spectrumColumns;
         QString spectrumMarks;
-        for (std::size_t b = 0; b < analysis::kRoughnessBandCount; ++b) {
+        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
             spectrumColumns += ", level_" + QString::number(b);
             spectrumMarks += ", ?";
         }
@@ -830,7 +830,7 @@ std::int64_t RunLibrary::store(const StoredRun& run, std::string& error) {
         }
         const auto storeLevels =
             [&](int rail, int section,
-                const std::array<std::optional<double>, analysis::kRoughnessBandCount>& levels) {
+                const std::array<std::optional<double>, assessment::kRoughnessBandCount>& levels) {
                 spectra.addBindValue(runId);
                 spectra.addBindValue(rail);
                 spectra.addBindValue(section);
@@ -986,7 +986,7 @@ std::optional<StoredRun> RunLibrary::load(std::int64_t id, bool withProfiles, st
                                      optionalRealOf(query.value(8)), realOf(query.value(9))});
         }
         QString levels;
-        for (std::size_t b = 0; b < analysis::kRoughnessBandCount; ++b) {
+        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
             levels += ", level_" + QString::number(b);
         }
         if (!c.execute(query,

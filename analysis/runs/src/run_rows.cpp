@@ -31,7 +31,7 @@ std::string railText(RailSide side) {
 }
 
 std::optional<std::string> levelsProblem(
-    const std::array<std::optional<double>, analysis::kRoughnessBandCount>& levels) {
+    const std::array<std::optional<double>, assessment::kRoughnessBandCount>& levels) {
     for (const std::optional<double>& level : levels) {
         if (level && !within(*level, -kLargestLevelDb, kLargestLevelDb)) {
             return "粗糙度级 " + number(*level) + " dB 无效";
@@ -99,7 +99,7 @@ bool isPlausiblePosition(double positionM) {
     return within(positionM, -kFarthestPositionM, kFarthestPositionM);
 }
 
-std::string acceptanceText(const analysis::AcceptanceSettings& a) {
+std::string acceptanceText(const assessment::AcceptanceSettings& a) {
     std::string text;
     for (std::size_t band = 0; band < 4; ++band) {
         text +=
@@ -108,8 +108,8 @@ std::string acceptanceText(const analysis::AcceptanceSettings& a) {
     return text + core::fixedText(a.allowedSharePercent, 3);
 }
 
-std::optional<analysis::AcceptanceSettings> acceptanceOfText(const std::string& text) {
-    analysis::AcceptanceSettings a = analysis::defaultAcceptanceSettings();
+std::optional<assessment::AcceptanceSettings> acceptanceOfText(const std::string& text) {
+    assessment::AcceptanceSettings a = assessment::defaultAcceptanceSettings();
     if (text.empty()) {
         return a;  // a run stored before the acceptance was kept
     }
@@ -202,7 +202,7 @@ std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) 
     run.metresPerFrame = runRow.metresPerFrame;
     run.limitsMm = runRow.limitsMm;
     run.analysedAt = runRow.analysedAt;
-    const std::optional<analysis::AcceptanceSettings> acceptance =
+    const std::optional<assessment::AcceptanceSettings> acceptance =
         acceptanceOfText(runRow.acceptance);
     if (!acceptance) {
         return refuse("的验收设置无法读取");

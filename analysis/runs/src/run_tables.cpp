@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
+#include "recording/km_post.h"
 
 namespace sundrel::runs {
 namespace {
@@ -52,7 +53,7 @@ analysis::TextTable comparisonTable(const RunComparison& comparison) {
                 const ValueChange& p = s.peakToPeakMm[band];
                 const ValueChange& w = s.windowSharePercent[band];
                 table.push_back({analysis::railName(rail.side), s.range, s.beforeRange,
-                                 text(s.offsetM, 2), placementText(s.placement),
+                                 text(s.offsetM, 2), assessment::placementText(s.placement),
                                  analysis::bandName(band), text(p.before, 3), text(p.after, 3),
                                  text(p.change(), 3), text(w.before, 2), text(w.after, 2),
                                  text(w.change(), 2)});
@@ -65,11 +66,12 @@ analysis::TextTable comparisonTable(const RunComparison& comparison) {
 analysis::TextTable alignmentTable(const RunComparison& comparison) {
     analysis::TextTable table = {{"钢轨", "起点", "终点", "对齐偏移(m)", "相关系数", "结果"}};
     for (const RailComparison& rail : comparison.rails) {
-        for (const PieceAlignment& piece : rail.pieces) {
-            table.push_back({analysis::railName(rail.side), analysis::kmPostText(piece.fromM),
-                             analysis::kmPostText(piece.toM),
+        for (const assessment::PieceAlignment& piece : rail.pieces) {
+            table.push_back({analysis::railName(rail.side), recording::kmPostText(piece.fromM),
+                             recording::kmPostText(piece.toM),
                              piece.placed() ? fixedText(piece.offsetM, 2) : "",
-                             fixedText(piece.correlation, 3), placementText(piece.placement)});
+                             fixedText(piece.correlation, 3),
+                             assessment::placementText(piece.placement)});
         }
     }
     return table;
@@ -88,7 +90,7 @@ std::string comparisonJson(const RunComparison& comparison) {
             .fixedField("grind_length_before_m", rail.grindBeforeM, 2)
             .fixedField("grind_length_after_m", rail.grindAfterM, 2)
             .beginArray("pieces");
-        for (const PieceAlignment& piece : rail.pieces) {
+        for (const assessment::PieceAlignment& piece : rail.pieces) {
             json.beginObject()
                 .fixedField("from_m", piece.fromM, 2)
                 .fixedField("to_m", piece.toM, 2)
@@ -97,7 +99,7 @@ std::string comparisonJson(const RunComparison& comparison) {
             json.fixedField("correlation", piece.correlation, 3)
                 .key("aligned")
                 .boolean(piece.correlated())
-                .textField("placement", placementText(piece.placement))
+                .textField("placement", assessment::placementText(piece.placement))
                 .endObject();
         }
         json.endArray().beginArray("sections");
@@ -110,7 +112,7 @@ std::string comparisonJson(const RunComparison& comparison) {
             }
             json.key("offset_m");
             optionalFixed(json, s.offsetM, 3);
-            json.textField("placement", placementText(s.placement)).beginArray("bands");
+            json.textField("placement", assessment::placementText(s.placement)).beginArray("bands");
             for (std::size_t band = 0; band < 4; ++band) {
                 const ValueChange& p = s.peakToPeakMm[band];
                 const ValueChange& w = s.windowSharePercent[band];
@@ -160,7 +162,7 @@ analysis::TextTable historyTable(const SectionHistory& history) {
     analysis::TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"}};
     for (const HistoryStretch& stretch : history.stretches) {
         const std::string range =
-            analysis::kmPostText(stretch.fromM) + "-->" + analysis::kmPostText(stretch.toM);
+            recording::kmPostText(stretch.fromM) + "-->" + recording::kmPostText(stretch.toM);
         for (const HistoryValue& v : stretch.values) {
             table.push_back({range, analysis::startTimeText(history.runs[v.run].startTime, 14),
                              analysis::railName(v.side), fixedText(v.peakToPeakMm, 3),

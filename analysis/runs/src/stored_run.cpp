@@ -60,8 +60,8 @@ std::string inversionName(const analysis::RailResult& rail) {
 
 }  // namespace
 
-StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
-                      const std::string& analysedAt) {
+StoredRun storedRunOf(const analysis::PairResult& pair,
+                      const assessment::PairAssessment& assessment, const std::string& analysedAt) {
     StoredRun run;
     const AnalysisInfoBlock info = pair.lastInfo();
     run.startTime = utf8(info.startTime);
@@ -78,7 +78,7 @@ StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAsse
                          : analysedAt;
     for (const recording::RailSide side : {recording::RailSide::Left, recording::RailSide::Right}) {
         const analysis::RailResult* result = pair.rail(side);
-        const analysis::RailAssessment* assessed = assessment.rail(side);
+        const assessment::RailAssessment* assessed = assessment.rail(side);
         if (result == nullptr || !result->analysed() || assessed == nullptr) {
             continue;
         }

@@ -83,7 +83,7 @@ void CAcceptanceDlg::clear() {
     summary_->setText(QString());
 }
 
-void CAcceptanceDlg::show(const PairAssessment& assessment) {
+void CAcceptanceDlg::show(const assessment::PairAssessment& assessment) {
     assessment_ = assessment;
     offerRanges(*range_, &assessment);
     showAcceptance();
@@ -99,7 +99,7 @@ void CAcceptanceDlg::showAcceptance() {
                        .arg(QString::fromStdString(
                            core::fixedText(assessment_->settings.allowedSharePercent, 1)));
     QStringList lengths;
-    for (const RailAssessment& rail : assessment_->rails) {
+    for (const assessment::RailAssessment& rail : assessment_->rails) {
         lengths << core::uiText("%1 %2 m").arg(
             core::uiText(railName(rail.side)),
             QString::fromStdString(core::fixedText(rail.grindLengthM, 1)));
@@ -141,7 +141,7 @@ void CAcceptanceDlg::handlePanelMessage(const core::PanelMessage& message, std::
             break;
         case core::PanelCode::PairAssessed:
             if (message.data != 0) {
-                show(*reinterpret_cast<const PairAssessment*>(message.data));
+                show(*reinterpret_cast<const assessment::PairAssessment*>(message.data));
             }
             break;
         default:

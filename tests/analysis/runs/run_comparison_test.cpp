@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "run_fixtures.h"
 #include "runs/comparison_candidates.h"
@@ -12,8 +11,8 @@
 
 namespace sundrel::runs {
 
-void PrintTo(Placement placement, std::ostream* out) {
-    *out << placementText(placement);
+void PrintTo(assessment::Placement placement, std::ostream* out) {
+    *out << assessment::placementText(placement);
 }
 
 namespace {
@@ -41,12 +40,13 @@ TEST(RunAlignment, FindsAKnownShiftAndAWheelThatReadsLong) {
     const StoredRun after = analysedRun(later, scratch.file("after"));
     const StoredRail& a = *after.rail(recording::RailSide::Left);
     const StoredRail& b = *before.rail(recording::RailSide::Left);
-    const std::vector<PieceAlignment> pieces = alignProfiles(profileOf(a), profileOf(b));
+    const std::vector<assessment::PieceAlignment> pieces =
+        assessment::alignProfiles(profileOf(a), profileOf(b));
     ASSERT_EQ(pieces.size(), 6u);  // five pieces of 200 m and a short rest
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        const PieceAlignment& piece = pieces[i];
+        const assessment::PieceAlignment& piece = pieces[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(piece.placement, Placement::Correlated) << piece.correlation;
+        EXPECT_EQ(piece.placement, assessment::Placement::Correlated) << piece.correlation;
         // At a position of the later run, x metres of true travel in: the
         // earlier run has it at 1000 + x, the later at 1003.70 + 1.005 x.
         const double middle = (piece.fromM + piece.toM) / 2;
@@ -61,93 +61,13 @@ TEST(RunAlignment, APieceOfOtherTrackIsNotAligned) {
     const sundrel::testing::ScratchFolder scratch;
     const StoredRun one = analysedRun(track("20260101080000", 1000, 7), scratch.file("one"));
     const StoredRun other = analysedRun(track("20260601080000", 1000, 99), scratch.file("other"));
-    const std::vector<PieceAlignment> pieces =
-        alignProfiles(profileOf(*other.rail(recording::RailSide::Right)),
-                      profileOf(*one.rail(recording::RailSide::Right)));
+    const std::vector<assessment::PieceAlignment> pieces =
+        assessment::alignProfiles(profileOf(*other.rail(recording::RailSide::Right)),
+                                  profileOf(*one.rail(recording::RailSide::Right)));
     ASSERT_FALSE(pieces.empty());
-    for (const PieceAlignment& piece : pieces) {
-        EXPECT_NE(piece.placement, Placement::Correlated) << piece.correlation;
-        EXPECT_LT(piece.correlation, kLeastCorrelation);
-    }
-}
-
-// Long-wave shape along a stretch of rail, wavelengths 1 to 5 m as the
-// roughness of a rail has them; each seed another stretch of track.
-std::vector<float> longWaves(std::size_t samples, double stepM, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> wavelength(1.0, 5.0);
-    std::uniform_real_distribution<double> phase(0, 2 * M_PI);
-    std::vector<std::pair<double, double>> waves;
-    for (int i = 0; i < 40; ++i) {
-        waves.emplace_back(2 * M_PI / wavelength(random), phase(random));
-    }
-    std::vector<float> values(samples);
-    for (std::size_t i = 0; i < samples; ++i) {
-        double sum = 0;
-        for (const auto& [k, p] : waves) {
-            sum += 0.05 * std::sin(k * static_cast<double>(i) * stepM + p);
-        }
-        values[i] = static_cast<float>(sum);
-    }
-    return values;
-}
-
-// A later run of 1 km typed 3 m further on than an earlier one; where its
-// track was renewed, its profile shares nothing with the earlier one.
-TEST(RunAlignment, PiecesThatDoNotCorrelateArePlacedByTheirNeighboursOrTheKmPosts) {
-    constexpr double kStep = 0.02;
-    constexpr std::size_t kSamples = 50001;
-    const std::vector<float> earlier = longWaves(kSamples, kStep, 7);
-    const std::vector<float> renewed = longWaves(kSamples, kStep, 99);
-    using P = Placement;
-    struct Case {
-        const char* name;
-        double renewedFromM, renewedToM;  // travelled metres of the later run
-        double earlierLengthM;            // what the earlier run covers
-        std::vector<Placement> expected;  // per 200 m piece of the later run
-    };
-    const Case cases[] = {
-        {"a renewed piece between two that match",
-         400,
-         600,
-         1000,
-         {P::Correlated, P::Correlated, P::Neighbours, P::Correlated, P::Correlated}},
-        {"the first two pieces renewed",
-         0,
-         400,
-         1000,
-         {P::Neighbours, P::Neighbours, P::Correlated, P::Correlated, P::Correlated}},
-        {"nothing shared", 0, 1000, 1000, {P::KmPost, P::KmPost, P::KmPost, P::KmPost, P::KmPost}},
-        // Its fourth piece half covered, too little to correlate; the last not at all.
-        {"the earlier run ends after 700 m",
-         1000,
-         1000,
-         700,
-         {P::Correlated, P::Correlated, P::Correlated, P::Neighbours, P::None}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<float> later = earlier;
-        for (std::size_t i = 0; i < later.size(); ++i) {
-            const double travelled = static_cast<double>(i) * kStep;
-            if (travelled >= c.renewedFromM && travelled < c.renewedToM) {
-                later[i] = renewed[i];
-            }
-        }
-        const std::vector<float> covered(
-            earlier.begin(),
-            earlier.begin() + static_cast<std::ptrdiff_t>(c.earlierLengthM / kStep) + 1);
-        const std::vector<PieceAlignment> pieces =
-            alignProfiles({1003, kStep, later}, {1000, kStep, covered});
-        ASSERT_EQ(pieces.size(), c.expected.size() + 1) << "and a short rest";
-        for (std::size_t i = 0; i < c.expected.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(pieces[i].placement, c.expected[i]) << pieces[i].correlation;
-            const double offset = c.expected[i] == P::KmPost ? 0 : -3;
-            if (pieces[i].placed()) {
-                EXPECT_NEAR(pieces[i].offsetM, offset, 0.05);
-            }
-        }
+    for (const assessment::PieceAlignment& piece : pieces) {
+        EXPECT_NE(piece.placement, assessment::Placement::Correlated) << piece.correlation;
+        EXPECT_LT(piece.correlation, assessment::kLeastCorrelation);
     }
 }
 
@@ -170,14 +90,14 @@ TEST(RunComparison, AGroundCopyWithoutSharedLongWavesHasEverySectionBeforeAndAft
     ASSERT_EQ(comparison.rails.size(), 2u);
     for (const RailComparison& rail : comparison.rails) {
         SCOPED_TRACE(analysis::railName(rail.side));
-        for (const PieceAlignment& piece : rail.pieces) {
-            EXPECT_EQ(piece.placement, Placement::KmPost) << piece.correlation;
+        for (const assessment::PieceAlignment& piece : rail.pieces) {
+            EXPECT_EQ(piece.placement, assessment::Placement::KmPost) << piece.correlation;
         }
         ASSERT_EQ(rail.sections.size(), 10u);
         for (std::size_t s = 0; s < rail.sections.size(); ++s) {
             const SectionComparison& section = rail.sections[s];
             SCOPED_TRACE(section.range);
-            EXPECT_EQ(section.placement, Placement::KmPost);
+            EXPECT_EQ(section.placement, assessment::Placement::KmPost);
             ASSERT_TRUE(section.offsetM);
             EXPECT_EQ(section.beforeRange, before.rail(rail.side)->sections[s].range);
             for (std::size_t band = 0; band < 4; ++band) {

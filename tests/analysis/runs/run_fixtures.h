@@ -7,7 +7,8 @@
 #include <string>
 
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "analysis/pair_assessment.h"
+#include "assessment/rail_assessment.h"
 #include "runs/library_location.h"
 #include "runs/section_history.h"
 #include "runs/stored_run.h"
@@ -49,8 +50,8 @@ inline StoredRun analysedRun(const synth::RecordingPlan& plan, const std::string
     const synth::RecordingPair pair = synth::writeRecordingPair(plan, folder);
     const analysis::PairResult result =
         analysis::PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
-    const analysis::PairAssessment assessment =
-        analysis::assessPair(result, analysis::defaultAcceptanceSettings());
+    const assessment::PairAssessment assessment =
+        analysis::assessPair(result, assessment::defaultAcceptanceSettings());
     return storedRunOf(result, assessment, "2026-12-12T10:00:00Z");
 }
 

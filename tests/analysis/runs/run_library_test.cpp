@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 
+#include "analysis/pair_assessment.h"
 #include "platform/atomic_file.h"
 #include "recording/raw_file_header.h"
 #include "run_fixtures.h"
@@ -185,12 +186,12 @@ TEST_P(RunLibraryTest, TheSamePairJudgedUnderOtherSettingsIsOneRunWithTheNewerJu
         synth::writeRecordingPair(plan("20261201220000"), scratch_.path().string());
     const analysis::PairResult result =
         analysis::PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
-    const analysis::AcceptanceSettings usual = analysis::defaultAcceptanceSettings();
+    const assessment::AcceptanceSettings usual = assessment::defaultAcceptanceSettings();
     const StoredRun lenient =
         storedRunOf(result, analysis::assessPair(result, usual), "2026-12-12T10:00:00Z");
     // The right rail's 450 mm corrugation, 0.14 mm peak-to-peak, exceeds a
     // 300-1000 mm limit of 0.1 mm and passes the usual 0.15 mm.
-    analysis::AcceptanceSettings strict = usual;
+    assessment::AcceptanceSettings strict = usual;
     strict.limitMm[2] = 0.1;
     StoredRun stricter =
         storedRunOf(result, analysis::assessPair(result, strict), "2026-12-12T11:00:00Z");
@@ -326,7 +327,7 @@ TEST_P(RunLibraryTest, ALibraryOfTheFirstVersionIsMigratedAndKeepsItsRuns) {
     const auto old = library->load(all[0].id);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->startTime, "20250101080000");
-    EXPECT_EQ(old->acceptance.windowMm, analysis::defaultAcceptanceSettings().windowMm);
+    EXPECT_EQ(old->acceptance.windowMm, assessment::defaultAcceptanceSettings().windowMm);
     // Made before the library kept the inversion: by the chord of three.
     for (const StoredRail& rail : old->rails) {
         EXPECT_EQ(rail.inversion, "");
@@ -509,7 +510,7 @@ TEST_P(RunLibraryTest, ARunOfAnAbsurdRangeIsRefusedWithItsOwnMessage) {
     const analysis::PairResult result =
         analysis::PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
     const StoredRun claimed =
-        storedRunOf(result, analysis::assessPair(result, analysis::defaultAcceptanceSettings()));
+        storedRunOf(result, analysis::assessPair(result, assessment::defaultAcceptanceSettings()));
     ASSERT_EQ(claimed.rails.size(), 2u);
     EXPECT_EQ(claimed.endM, 1e13);
     EXPECT_EQ(library->store(claimed, error), 0);

@@ -152,7 +152,7 @@ TEST(RunRows, AnOldRunWithoutAcceptanceOrBandsOrProfilesIsSound) {
     std::string problem;
     const std::optional<StoredRun> run = runFromRows(rows, problem);
     ASSERT_TRUE(run) << problem;
-    EXPECT_EQ(run->acceptance.windowMm, analysis::defaultAcceptanceSettings().windowMm);
+    EXPECT_EQ(run->acceptance.windowMm, assessment::defaultAcceptanceSettings().windowMm);
     EXPECT_EQ(run->rails[0].sections.size(), 1u);
     EXPECT_TRUE(run->rails[1].sections.empty());
 }

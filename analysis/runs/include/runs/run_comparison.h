@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runs/run_alignment.h"
+#include "assessment/profile_alignment.h"
 #include "runs/stored_run.h"
 
 namespace sundrel::runs {
@@ -25,9 +25,9 @@ struct SectionComparison {
     std::string range;  // of the later run
     double startM = 0;
     double endM = 0;
-    std::optional<double> offsetM;          // where the earlier run had it; none: not covered
-    Placement placement = Placement::None;  // how its piece was placed
-    std::string beforeRange;                // the earlier run's section matched
+    std::optional<double> offsetM;  // where the earlier run had it; none: not covered
+    assessment::Placement placement = assessment::Placement::None;  // how its piece was placed
+    std::string beforeRange;  // the earlier run's section matched
     // The largest window peak-to-peak of each band (it measures a section
     // whether or not anything exceeds), and the share beyond the limit.
     std::array<ValueChange, 4> peakToPeakMm;
@@ -40,12 +40,12 @@ struct RailComparison {
     // at a later position plus the offset of its piece.
     StoredRail before;
     StoredRail after;
-    std::vector<PieceAlignment> pieces;
+    std::vector<assessment::PieceAlignment> pieces;
     std::vector<SectionComparison> sections;
     double grindBeforeM = 0;
     double grindAfterM = 0;
-    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelBeforeDb{};
-    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelAfterDb{};
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> levelBeforeDb{};
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> levelAfterDb{};
 };
 
 // Two runs of one stretch, the later one's sections first.
@@ -69,6 +69,6 @@ std::string inversionWord(const std::string& inversion);
 RunComparison compareRuns(const StoredRun& before, const StoredRun& after);
 
 // The profile of a stored rail on its axis.
-EvenProfile profileOf(const StoredRail& rail);
+assessment::EvenProfile profileOf(const StoredRail& rail);
 
 }  // namespace sundrel::runs

@@ -76,7 +76,7 @@ struct SectionRow {  // run_sections
 struct SpectrumRow {  // run_spectra; section -1 is the whole rail
     std::int64_t rail = 0;
     std::int64_t section = 0;
-    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelDb{};
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> levelDb{};
 };
 
 struct ProfileRow {  // run_profiles
@@ -112,9 +112,9 @@ std::optional<std::string> runProblem(const StoredRun& run);
 // The acceptance settings of the runs table's text; the defaults for an
 // empty text (a library of version 1), none for one that is not nine
 // finite non-negative numbers.
-std::optional<analysis::AcceptanceSettings> acceptanceOfText(const std::string& text);
+std::optional<assessment::AcceptanceSettings> acceptanceOfText(const std::string& text);
 // The text a run's acceptance settings are stored as.
-std::string acceptanceText(const analysis::AcceptanceSettings& acceptance);
+std::string acceptanceText(const assessment::AcceptanceSettings& acceptance);
 
 // Whether `positionM` is a position the library keeps: finite and within
 // kFarthestPositionM of zero.

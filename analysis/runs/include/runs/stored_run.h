@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/band_acceptance.h"
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
-#include "analysis/roughness_spectrum.h"
+#include "assessment/band_acceptance.h"
+#include "assessment/rail_assessment.h"
+#include "assessment/roughness_spectrum.h"
 
 namespace sundrel::runs {
 
@@ -26,7 +26,7 @@ struct StoredSection {
     double startM = 0;  // km-post positions of its first and last sample
     double endM = 0;
     std::array<StoredBand, 4> bands;
-    std::array<std::optional<double>, analysis::kRoughnessBandCount> levelDb{};
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> levelDb{};
 };
 
 // One rail of a stored run.
@@ -39,7 +39,7 @@ struct StoredRail {
     // (all of them from the chord of three).
     std::string inversion;
     std::vector<StoredSection> sections;
-    std::array<std::optional<double>, analysis::kRoughnessBandCount> runLevelDb{};
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> runLevelDb{};
     double grindLengthM = 0;
     // The profile, evenly spaced: sample i lies at firstM + i * stepM.
     double firstM = 0;
@@ -60,7 +60,7 @@ struct StoredRun {
     double endM = 0;
     double metresPerFrame = 0;  // dEncoder of the files
     analysis::Thresholds limitsMm{};
-    analysis::AcceptanceSettings acceptance;
+    assessment::AcceptanceSettings acceptance;
     std::string analysedAt;         // ISO 8601, UTC
     std::vector<StoredRail> rails;  // left before right
 
@@ -69,7 +69,8 @@ struct StoredRun {
 
 // What the library keeps of an analysed pair; each rail's file is known by
 // the SHA-256 its analysis found (else computed here).
-StoredRun storedRunOf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
+StoredRun storedRunOf(const analysis::PairResult& pair,
+                      const assessment::PairAssessment& assessment,
                       const std::string& analysedAt = {});
 
 // The fingerprint of a run's recordings, from each rail's side and SHA-256:

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-namespace sundrel::runs {
+namespace sundrel::assessment {
 
 // A profile on an even axis: sample i lies at km-post firstM + i * stepM
 // (stepM < 0 for a run against the km-posts).
@@ -58,4 +58,4 @@ std::vector<PieceAlignment> alignProfiles(const EvenProfile& run, const EvenProf
 // The placed piece that holds `positionM`; none when no placed piece does.
 const PieceAlignment* alignmentAt(const std::vector<PieceAlignment>& pieces, double positionM);
 
-}  // namespace sundrel::runs
+}  // namespace sundrel::assessment

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "analysis/assessment_tables.h"
-#include "analysis/band_acceptance.h"
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
-#include "analysis/roughness_spectrum.h"
+#include "analysis/pair_assessment.h"
+#include "assessment/band_acceptance.h"
+#include "assessment/rail_assessment.h"
+#include "assessment/roughness_spectrum.h"
+#include "recording/km_post.h"
 #include "synth/recording_synth.h"
 #include "test_support/scratch_folder.h"
 
@@ -37,7 +39,7 @@ TEST(MovingPeakToPeak, EqualsAScanOfEveryWindow) {
             v = noise(random);
         }
         for (const std::size_t half : {0u, 1u, 3u, 40u, 1000u}) {
-            const std::vector<double> fast = movingPeakToPeak(signal, half);
+            const std::vector<double> fast = assessment::movingPeakToPeak(signal, half);
             ASSERT_EQ(fast.size(), n);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t from = i > half ? i - half : 0;
@@ -59,19 +61,22 @@ TEST(BandAcceptance, AWindowOfExactlyTheLimitDoesNotExceed) {
     }
     const auto axis = evenAxis(0, 0.02, n);
     const auto sections = recording::recordSections(axis);
-    AcceptanceSettings settings = defaultAcceptanceSettings();
+    assessment::AcceptanceSettings settings = assessment::defaultAcceptanceSettings();
     settings.limitMm[0] = 0.02;
-    const BandAssessment exact = assessBand(band, axis, sections, 0, settings);
+    const assessment::BandAssessment exact =
+        assessment::assessBand(band, axis, sections, 0, settings);
     EXPECT_DOUBLE_EQ(exact.run.largestPeakToPeakMm, 0.02);
     EXPECT_EQ(exact.run.sharePercent, 0.0);
     EXPECT_TRUE(exact.run.passes);
     EXPECT_TRUE(exact.stretches.empty());
     settings.limitMm[0] = 0.0199;
-    const BandAssessment above = assessBand(band, axis, sections, 0, settings);
+    const assessment::BandAssessment above =
+        assessment::assessBand(band, axis, sections, 0, settings);
     EXPECT_EQ(above.run.sharePercent, 100.0);
     EXPECT_FALSE(above.run.passes);
     settings.limitMm[0] = 0;  // no limit: reported, not judged
-    const BandAssessment unjudged = assessBand(band, axis, sections, 0, settings);
+    const assessment::BandAssessment unjudged =
+        assessment::assessBand(band, axis, sections, 0, settings);
     EXPECT_FALSE(unjudged.run.judged);
     EXPECT_TRUE(unjudged.run.passes);
     EXPECT_TRUE(unjudged.stretches.empty());
@@ -88,12 +93,12 @@ TEST(BandAcceptance, ACorrugatedStretchIsItsShareAndOneStretchToGrind) {
     plan.left.corrugations = {{60, 0.05, 140, 170}};
     const auto files = synth::writeRecordingPair(plan, scratch.path().string());
     const PairResult pair = PairAnalysis().analyse(files.leftPath, {0.1, 0.1, 0.1, 0.1});
-    const AcceptanceSettings settings = defaultAcceptanceSettings();
-    const PairAssessment assessed = assessPair(pair, settings);
-    const RailAssessment* left = assessed.rail(recording::RailSide::Left);
+    const assessment::AcceptanceSettings settings = assessment::defaultAcceptanceSettings();
+    const assessment::PairAssessment assessed = assessPair(pair, settings);
+    const assessment::RailAssessment* left = assessed.rail(recording::RailSide::Left);
     ASSERT_NE(left, nullptr);
     ASSERT_EQ(left->bands[0].sections.size(), 4u);
-    const BandAcceptance& section = left->bands[0].sections[1];
+    const assessment::BandAcceptance& section = left->bands[0].sections[1];
     // Windows that reach into the stretch count too: 30 m plus one window
     // (0.6 m, 31 samples), with a sample's give either way.
     const double window = settings.windowMm[0] / 1000;
@@ -103,19 +108,19 @@ TEST(BandAcceptance, ACorrugatedStretchIsItsShareAndOneStretchToGrind) {
     EXPECT_TRUE(left->bands[0].sections[0].passes);
     EXPECT_FALSE(left->bands[0].run.passes);
     ASSERT_EQ(left->bands[0].stretches.size(), 1u);
-    const GrindStretch& stretch = left->bands[0].stretches[0];
+    const assessment::GrindStretch& stretch = left->bands[0].stretches[0];
     EXPECT_NEAR(stretch.startM, 2140, window);
     EXPECT_NEAR(stretch.endM, 2170, window);
     const TextTable stretches = stretchTable(assessed);
     ASSERT_EQ(stretches.size(), 2u);
-    EXPECT_EQ(stretches[1][2], kmPostText(stretch.startM));
-    EXPECT_EQ(stretches[1][3], kmPostText(stretch.endM));
+    EXPECT_EQ(stretches[1][2], recording::kmPostText(stretch.startM));
+    EXPECT_EQ(stretches[1][3], recording::kmPostText(stretch.endM));
     EXPECT_EQ(stretches[1][2].rfind("K2+1", 0), 0u) << stretches[1][2];
     EXPECT_NEAR(stretch.largestPeakToPeakMm, 0.1, 0.01);
     EXPECT_NEAR(stretch.severity, (stretch.largestPeakToPeakMm - 0.02) / 0.02, 1e-12);
     EXPECT_NEAR(left->grindLengthM, stretch.lengthM, 1e-9) << "only band 1 exceeds";
     // The right rail is smooth: nothing to grind.
-    const RailAssessment* right = assessed.rail(recording::RailSide::Right);
+    const assessment::RailAssessment* right = assessed.rail(recording::RailSide::Right);
     ASSERT_NE(right, nullptr);
     EXPECT_TRUE(right->stretches.empty());
     EXPECT_TRUE(right->bands[0].run.passes);
@@ -148,8 +153,8 @@ double sineLevel(double amplitudeMm) {
 }
 
 TEST(RoughnessSpectrum, ASineAtABandsCentreIsItsLevelThereAndQuietTwoBandsAway) {
-    RoughnessAnalyser analyser;
-    const auto& bands = roughnessBands();
+    assessment::RoughnessAnalyser analyser;
+    const auto& bands = assessment::roughnessBands();
     const std::size_t n = 5000;  // 100 m at 20 mm
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const double centreMm = std::sqrt(bands[b].lowMm * bands[b].highMm);
@@ -160,7 +165,7 @@ TEST(RoughnessSpectrum, ASineAtABandsCentreIsItsLevelThereAndQuietTwoBandsAway) 
             profile[i] = amplitude * std::sin(2 * kPi * x * 20.0 / centreMm + 0.3) + 0.5 +
                          1e-4 * static_cast<double>(i);  // mean and trend go
         }
-        const RoughnessLevels levels = analyser.levels(profile, 0.02);
+        const assessment::RoughnessLevels levels = analyser.levels(profile, 0.02);
         ASSERT_TRUE(levels.levelDb[b]) << bands[b].nominalMm;
         EXPECT_NEAR(*levels.levelDb[b], sineLevel(amplitude), 0.5) << bands[b].nominalMm;
         for (const std::size_t away : {b + 2, b - 2}) {
@@ -173,8 +178,8 @@ TEST(RoughnessSpectrum, ASineAtABandsCentreIsItsLevelThereAndQuietTwoBandsAway) 
 }
 
 TEST(RoughnessSpectrum, RoughnessOfKnownRmsInABandIsItsLevel) {
-    RoughnessAnalyser analyser;
-    const auto& bands = roughnessBands();
+    assessment::RoughnessAnalyser analyser;
+    const auto& bands = assessment::roughnessBands();
     const std::size_t b = 9;  // 250 mm
     const std::size_t n = 5000;
     const double recordMm = n * 20.0;
@@ -198,22 +203,22 @@ TEST(RoughnessSpectrum, RoughnessOfKnownRmsInABandIsItsLevel) {
     }
     ASSERT_GE(lines, 8u);
     const double rms = amplitude * std::sqrt(static_cast<double>(lines) / 2.0);
-    const RoughnessLevels levels = analyser.levels(profile, 0.02);
+    const assessment::RoughnessLevels levels = analyser.levels(profile, 0.02);
     ASSERT_TRUE(levels.levelDb[b]);
     EXPECT_NEAR(*levels.levelDb[b], 20 * std::log10(rms * 1000), 1.0);
 }
 
 TEST(RoughnessSpectrum, BandsNeedEightLinesAndTheBlindOnesAreMarked) {
-    RoughnessAnalyser analyser;
+    assessment::RoughnessAnalyser analyser;
     // 20 m: the longest bands hold fewer than 8 lines.
     const std::vector<double> profile(1000, 0.0);
-    const RoughnessLevels levels = analyser.levels(profile, 0.02);
-    const auto& bands = roughnessBands();
+    const assessment::RoughnessLevels levels = analyser.levels(profile, 0.02);
+    const auto& bands = assessment::roughnessBands();
     EXPECT_FALSE(levels.levelDb[0]) << "2000 mm: 10 lines in 100 m, 2 in 20 m";
     EXPECT_TRUE(levels.levelDb[bands.size() - 1]);
     std::vector<int> blind;
     std::vector<int> withLimit;
-    for (const RoughnessBand& band : bands) {
+    for (const assessment::RoughnessBand& band : bands) {
         if (band.chordBlind) {
             blind.push_back(band.nominalMm);
         }
@@ -243,7 +248,8 @@ TEST(RoughnessSpectrum, TheBlindBandsAreTheInversionsOwn) {
         choice.inversion = inversion;
         analysis.setInversion(choice);
         const PairResult pair = analysis.analyse(files.leftPath, {0.1, 0.1, 0.1, 0.1});
-        const PairAssessment assessed = assessPair(pair, defaultAcceptanceSettings());
+        const assessment::PairAssessment assessed =
+            assessPair(pair, assessment::defaultAcceptanceSettings());
         std::vector<std::string> marked;
         for (const auto& row : spectrumSectionsTable(assessed)) {
             if (row[1] == "全程" && row[5] == "弦测盲区") {
@@ -263,7 +269,7 @@ TEST(RoughnessSpectrum, TheBlindBandsAreTheInversionsOwn) {
 }
 
 TEST(RoughnessSpectrum, TheRunIsTheMeanSquareOfItsSections) {
-    RoughnessAnalyser analyser;
+    assessment::RoughnessAnalyser analyser;
     const std::size_t n = 15001;  // 300 m: three sections
     const auto axis = evenAxis(0, 0.02, n);
     std::vector<double> profile(n);
@@ -273,12 +279,12 @@ TEST(RoughnessSpectrum, TheRunIsTheMeanSquareOfItsSections) {
         profile[i] = amplitude * std::sin(2 * kPi * static_cast<double>(i) * 20.0 / 250.0);
     }
     const auto sections = recording::recordSections(axis);
-    const RoughnessSpectrum spectrum = analyser.spectrum(profile, axis, sections);
+    const assessment::RoughnessSpectrum spectrum = analyser.spectrum(profile, axis, sections);
     ASSERT_EQ(spectrum.sections.size(), sections.size());
     const std::size_t b = 9;
     double sum = 0;
     int reported = 0;
-    for (const RoughnessLevels& section : spectrum.sections) {
+    for (const assessment::RoughnessLevels& section : spectrum.sections) {
         if (section.meanSquareUm2[b]) {
             sum += *section.meanSquareUm2[b];
             ++reported;

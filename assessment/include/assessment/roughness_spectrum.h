@@ -9,7 +9,7 @@
 
 #include "recording/record_sections.h"
 
-namespace sundrel::analysis {
+namespace sundrel::assessment {
 
 // One-third-octave bands of wavelength, as rail roughness is stated
 // (EN 15610): base-10 bands with edges at the exact centre 10^(k/10) mm
@@ -84,4 +84,4 @@ private:
 inline constexpr double kQuietestMeanSquareUm2 = 1e-12;
 double levelOfMeanSquare(double meanSquareUm2);
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::assessment

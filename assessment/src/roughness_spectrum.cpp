@@ -1,14 +1,13 @@
-#include "analysis/roughness_spectrum.h"
-
-#include <fftw3.h>
+#include "assessment/roughness_spectrum.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <map>
 
-#include "analysis/fftw_planner.h"
+#include "assessment/real_transform.h"
 
-namespace sundrel::analysis {
+namespace sundrel::assessment {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -57,12 +56,11 @@ double levelOfMeanSquare(double meanSquareUm2) {
     return 10.0 * std::log10(std::max(meanSquareUm2, kQuietestMeanSquareUm2));
 }
 
-// A real-to-half-complex transform plan and its buffers for one length.
+// A transform for one length and its Hann window.
 struct RoughnessAnalyser::Plans {
     struct Plan {
-        double* in = nullptr;
-        fftw_complex* out = nullptr;
-        fftw_plan plan = nullptr;
+        explicit Plan(std::size_t n) : transform(n) {}
+        RealTransform transform;
         std::vector<double> window;  // Hann
         double windowPower = 0;      // mean of the window's squares
     };
@@ -73,11 +71,7 @@ struct RoughnessAnalyser::Plans {
         if (found != byLength.end()) {
             return found->second;
         }
-        makeFftwPlannerThreadSafe();
-        Plan plan;
-        plan.in = fftw_alloc_real(n);
-        plan.out = fftw_alloc_complex(n / 2 + 1);
-        plan.plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), plan.in, plan.out, FFTW_ESTIMATE);
+        Plan& plan = byLength.try_emplace(n, n).first->second;
         plan.window.resize(n);
         double power = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -86,15 +80,7 @@ struct RoughnessAnalyser::Plans {
             power += plan.window[i] * plan.window[i];
         }
         plan.windowPower = power / static_cast<double>(n);
-        return byLength.emplace(n, std::move(plan)).first->second;
-    }
-
-    ~Plans() {
-        for (auto& [n, plan] : byLength) {
-            fftw_destroy_plan(plan.plan);
-            fftw_free(plan.in);
-            fftw_free(plan.out);
-        }
+        return plan;
     }
 };
 
@@ -125,11 +111,12 @@ RoughnessLevels RoughnessAnalyser::levels(std::span<const double> profileMm, dou
     const double slope = spread > 0 ? covariance / spread : 0;
 
     Plans::Plan& plan = plans_->forLength(n);
+    const std::span<double> in = plan.transform.signal();
     for (std::size_t i = 0; i < n; ++i) {
         const double detrended = profileMm[i] - mean - slope * (static_cast<double>(i) - meanIndex);
-        plan.in[i] = detrended * plan.window[i];
+        in[i] = detrended * plan.window[i];
     }
-    fftw_execute(plan.plan);
+    plan.transform.forward();
 
     // One-sided power of each line, mm², corrected for the window, summed
     // into the bands; line k has the wavelength n * spacing / k.
@@ -143,8 +130,9 @@ RoughnessLevels RoughnessAnalyser::levels(std::span<const double> profileMm, dou
         if (wavelength < bands.back().lowMm) {
             break;
         }
-        const double re = plan.out[k][0];
-        const double im = plan.out[k][1];
+        const std::complex<double> line = plan.transform.spectrum()[k];
+        const double re = line.real();
+        const double im = line.imag();
         const double twoSided = (2 * k == n) ? 1.0 : 2.0;
         const double linePower = twoSided * (re * re + im * im) * scale;
         for (std::size_t b = 0; b < bands.size(); ++b) {
@@ -196,4 +184,4 @@ RoughnessSpectrum RoughnessAnalyser::spectrum(std::span<const double> profileMm,
     return spectrum;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::assessment

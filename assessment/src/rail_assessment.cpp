@@ -1,11 +1,11 @@
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "recording/km_post.h"
+#include "recording/record_sections.h"
 
-namespace sundrel::analysis {
+namespace sundrel::assessment {
 namespace {
 
 // Length of track covered by the stretches, overlaps counted once.
@@ -54,38 +54,33 @@ bool PairAssessment::spectrumBandBlind(std::size_t b) const {
     return false;
 }
 
-RailAssessment assessRail(const RailResult& rail, const AcceptanceSettings& settings,
+RailAssessment assessRail(const RailSignals& rail, const AcceptanceSettings& settings,
                           RoughnessAnalyser& analyser) {
     RailAssessment assessment;
     assessment.side = rail.side;
     const std::vector<recording::SampleSpan> sections = recording::recordSections(rail.distances);
-    for (const SectionRecord& record : rail.sections) {
-        assessment.sectionRanges.emplace_back(record.range);
-    }
+    assessment.sectionRanges = rail.sectionRanges;
     for (std::size_t band = 0; band < 4; ++band) {
         assessment.bands[band] =
-            assessBand(rail.bands[band], rail.distances, sections, band, settings);
+            assessBand(rail.bandsMm[band], rail.distances, sections, band, settings);
         const auto& stretches = assessment.bands[band].stretches;
         assessment.stretches.insert(assessment.stretches.end(), stretches.begin(), stretches.end());
     }
     assessment.grindLengthM = coveredLength(assessment.stretches);
     sortBySeverity(assessment.stretches);
-    assessment.spectrum = analyser.spectrum(rail.profile, rail.distances, sections);
-    assessment.spectrum.blind =
-        blindBands(rail.inversion && rail.inversion->used == KESTOVA_INVERSION_FOUR_SENSOR);
+    assessment.spectrum = analyser.spectrum(rail.profileMm, rail.distances, sections);
+    assessment.spectrum.blind = blindBands(rail.fourSensor);
     return assessment;
 }
 
-PairAssessment assessPair(const PairResult& pair, const AcceptanceSettings& settings) {
+PairAssessment assessRails(std::span<const RailSignals> rails, const AcceptanceSettings& settings) {
     PairAssessment assessment;
     assessment.settings = settings;
     RoughnessAnalyser analyser;
-    for (const recording::RailSide side : {recording::RailSide::Left, recording::RailSide::Right}) {
-        if (const RailResult* rail = pair.rail(side); rail != nullptr && rail->analysed()) {
-            assessment.rails.push_back(assessRail(*rail, settings, analyser));
-        }
+    for (const RailSignals& rail : rails) {
+        assessment.rails.push_back(assessRail(rail, settings, analyser));
     }
     return assessment;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::assessment

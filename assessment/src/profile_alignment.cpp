@@ -1,16 +1,15 @@
-#include "runs/run_alignment.h"
-
-#include <fftw3.h>
+#include "assessment/profile_alignment.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <optional>
+#include <span>
 
-#include "analysis/fftw_planner.h"
+#include "assessment/real_transform.h"
 
-namespace sundrel::runs {
+namespace sundrel::assessment {
 namespace {
 
 // Samples averaged to leave the long waves of the rail: grinding takes away
@@ -67,58 +66,38 @@ std::vector<double> smooth(std::span<const float> values, std::size_t width) {
     return average(average(widened, width), width);
 }
 
-// FFTW buffers and plans for one transform size, kept across the pieces.
+// A transform of one size, kept across the pieces.
 class Correlator {
 public:
-    explicit Correlator(std::size_t size)
-        : size_((analysis::makeFftwPlannerThreadSafe(), size)),
-          in_(fftw_alloc_real(size)),
-          spectrumA_(fftw_alloc_complex(size / 2 + 1)),
-          spectrumB_(fftw_alloc_complex(size / 2 + 1)),
-          forward_(fftw_plan_dft_r2c_1d(static_cast<int>(size), in_, spectrumA_, FFTW_ESTIMATE)),
-          backward_(fftw_plan_dft_c2r_1d(static_cast<int>(size), spectrumA_, in_, FFTW_ESTIMATE)) {}
-    ~Correlator() {
-        fftw_destroy_plan(forward_);
-        fftw_destroy_plan(backward_);
-        fftw_free(in_);
-        fftw_free(spectrumA_);
-        fftw_free(spectrumB_);
-    }
-    Correlator(const Correlator&) = delete;
-    Correlator& operator=(const Correlator&) = delete;
+    explicit Correlator(std::size_t size) : transform_(size), spectrumB_(size / 2 + 1) {}
 
     // c[l] = sum_i a[i] * b[i + l] for l = 0 .. lags - 1.
     std::vector<double> correlate(const std::vector<double>& a, const std::vector<double>& b,
                                   std::size_t lags) {
-        std::fill(in_, in_ + size_, 0.0);
-        std::copy(b.begin(), b.end(), in_);
-        fftw_execute_dft_r2c(forward_, in_, spectrumB_);
-        std::fill(in_, in_ + size_, 0.0);
-        std::copy(a.begin(), a.end(), in_);
-        fftw_execute_dft_r2c(forward_, in_, spectrumA_);
-        for (std::size_t k = 0; k <= size_ / 2; ++k) {
-            // conj(A) * B
-            const std::complex<double> a_(spectrumA_[k][0], -spectrumA_[k][1]);
-            const std::complex<double> b_(spectrumB_[k][0], spectrumB_[k][1]);
-            const std::complex<double> product = a_ * b_;
-            spectrumA_[k][0] = product.real();
-            spectrumA_[k][1] = product.imag();
+        const std::span<double> in = transform_.signal();
+        const std::span<std::complex<double>> spectrum = transform_.spectrum();
+        std::fill(in.begin(), in.end(), 0.0);
+        std::copy(b.begin(), b.end(), in.begin());
+        transform_.forward();
+        std::copy(spectrum.begin(), spectrum.end(), spectrumB_.begin());
+        std::fill(in.begin(), in.end(), 0.0);
+        std::copy(a.begin(), a.end(), in.begin());
+        transform_.forward();
+        for (std::size_t k = 0; k < spectrum.size(); ++k) {
+            spectrum[k] = std::conj(spectrum[k]) * spectrumB_[k];
         }
-        fftw_execute_dft_c2r(backward_, spectrumA_, in_);
+        transform_.backward();
+        const double size = static_cast<double>(transform_.length());
         std::vector<double> result(lags);
         for (std::size_t l = 0; l < lags; ++l) {
-            result[l] = in_[l] / static_cast<double>(size_);
+            result[l] = in[l] / size;
         }
         return result;
     }
 
 private:
-    std::size_t size_;
-    double* in_;
-    fftw_complex* spectrumA_;
-    fftw_complex* spectrumB_;
-    fftw_plan forward_;
-    fftw_plan backward_;
+    RealTransform transform_;
+    std::vector<std::complex<double>> spectrumB_;
 };
 
 }  // namespace
@@ -350,4 +329,4 @@ const PieceAlignment* alignmentAt(const std::vector<PieceAlignment>& pieces, dou
     return nullptr;
 }
 
-}  // namespace sundrel::runs
+}  // namespace sundrel::assessment

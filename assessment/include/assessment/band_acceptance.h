@@ -7,28 +7,40 @@
 #include <string>
 #include <vector>
 
-#include "core/settings_record.h"
 #include "recording/record_sections.h"
 
-namespace sundrel::analysis {
+namespace sundrel::assessment {
 
 // How a band is accepted after grinding: the peak-to-peak of the band signal
 // over a centred window of `windowMm` at every sample, which may exceed
 // `limitMm` over at most `allowedSharePercent` of the length.
-// config.ini section [ACCEPTANCE_PARA].
+// The program keeps them in config.ini's section [ACCEPTANCE_PARA].
 struct AcceptanceSettings {
     std::array<double, 4> windowMm{};  // > 0, bands 30-100 ... 1000-3000 mm
     std::array<double, 4> limitMm{};   // mm; 0: the band is reported, not judged
     double allowedSharePercent = 5;    // 0..100
 };
 
+// The acceptance settings where none are set (windows and limits in mm per
+// band, 30-100 ... 1000-3000 mm; the last band is reported, not judged,
+// until a limit is set).
+inline constexpr std::array<double, 4> kDefaultWindowMm = {600, 1000, 5000, 10000};
+inline constexpr std::array<double, 4> kDefaultLimitMm = {0.02, 0.03, 0.15, 0};
+inline constexpr double kDefaultAllowedSharePercent = 5;
+
+// What acceptance settings may hold, wherever they are typed: windows in
+// mm, limits in mm (0: not judged), the allowed share in percent.
+struct ValueRange {
+    double min;
+    double max;
+};
+inline constexpr ValueRange kWindowRangeMm = {20, 100000};
+inline constexpr ValueRange kLimitRangeMm = {0, 10};
+inline constexpr ValueRange kAllowedShareRangePercent = {0, 100};
+
 // 30-100 mm: 600 mm, 0.02 mm; 100-300 mm: 1000 mm, 0.03 mm; 300-1000 mm:
 // 5000 mm, 0.15 mm; 1000-3000 mm: 10 000 mm, not judged; 5 %.
 AcceptanceSettings defaultAcceptanceSettings();
-
-// The acceptance settings held in the program's settings ([ACCEPTANCE_PARA]).
-AcceptanceSettings acceptanceSettingsOf(const core::SettingsRecord& settings);
-void storeAcceptanceSettings(const AcceptanceSettings& acceptance, core::SettingsRecord& settings);
 
 // Whether settings can judge anything: windows of 20 mm to 100 m, limits of
 // 0 (not judged) to 10 mm, an allowed share of 0 to 100 %. The first field
@@ -88,4 +100,4 @@ BandAssessment assessBand(std::span<const double> signal, std::span<const double
 // Sorts stretches by severity, the most severe first (ties in track order).
 void sortBySeverity(std::vector<GrindStretch>& stretches);
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::assessment

@@ -1,10 +1,10 @@
-#include "analysis/band_acceptance.h"
+#include "assessment/band_acceptance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace sundrel::analysis {
+namespace sundrel::assessment {
 namespace {
 
 // The samples of a band that are filtered: not its zero ends.
@@ -55,52 +55,26 @@ struct Tally {
 
 AcceptanceSettings defaultAcceptanceSettings() {
     AcceptanceSettings settings;
-    for (std::size_t band = 0; band < 4; ++band) {
-        settings.windowMm[band] = core::kDefaultAcceptanceWindowMm[band];
-        settings.limitMm[band] = core::kDefaultAcceptanceLimitMm[band];
-    }
-    settings.allowedSharePercent = core::kDefaultAcceptanceAllowedShare;
+    settings.windowMm = kDefaultWindowMm;
+    settings.limitMm = kDefaultLimitMm;
+    settings.allowedSharePercent = kDefaultAllowedSharePercent;
     return settings;
-}
-
-AcceptanceSettings acceptanceSettingsOf(const core::SettingsRecord& settings) {
-    AcceptanceSettings acceptance;
-    acceptance.windowMm = {settings.dAccWindow30_100, settings.dAccWindow100_300,
-                           settings.dAccWindow300_1000, settings.dAccWindow1000_3000};
-    acceptance.limitMm = {settings.dAccLimit30_100, settings.dAccLimit100_300,
-                          settings.dAccLimit300_1000, settings.dAccLimit1000_3000};
-    acceptance.allowedSharePercent = settings.dAccAllowedShare;
-    return acceptance;
-}
-
-void storeAcceptanceSettings(const AcceptanceSettings& acceptance, core::SettingsRecord& settings) {
-    settings.dAccWindow30_100 = acceptance.windowMm[0];
-    settings.dAccWindow100_300 = acceptance.windowMm[1];
-    settings.dAccWindow300_1000 = acceptance.windowMm[2];
-    settings.dAccWindow1000_3000 = acceptance.windowMm[3];
-    settings.dAccLimit30_100 = acceptance.limitMm[0];
-    settings.dAccLimit100_300 = acceptance.limitMm[1];
-    settings.dAccLimit300_1000 = acceptance.limitMm[2];
-    settings.dAccLimit1000_3000 = acceptance.limitMm[3];
-    settings.dAccAllowedShare = acceptance.allowedSharePercent;
 }
 
 std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& settings) {
     static constexpr const char* kBands[4] = {"30-100mm", "100-300mm", "300-1000mm", "1000-3000mm"};
     for (std::size_t band = 0; band < 4; ++band) {
-        using core::kAcceptanceLimitRangeMm;
-        using core::kAcceptanceWindowRangeMm;
-        if (!(settings.windowMm[band] >= kAcceptanceWindowRangeMm.min &&
-              settings.windowMm[band] <= kAcceptanceWindowRangeMm.max)) {
+        if (!(settings.windowMm[band] >= kWindowRangeMm.min &&
+              settings.windowMm[band] <= kWindowRangeMm.max)) {
             return std::string(kBands[band]) + "波段验收窗长设置不合理！";
         }
-        if (!(settings.limitMm[band] >= kAcceptanceLimitRangeMm.min &&
-              settings.limitMm[band] <= kAcceptanceLimitRangeMm.max)) {
+        if (!(settings.limitMm[band] >= kLimitRangeMm.min &&
+              settings.limitMm[band] <= kLimitRangeMm.max)) {
             return std::string(kBands[band]) + "波段验收限值设置不合理！";
         }
     }
-    if (!(settings.allowedSharePercent >= core::kAcceptanceShareRange.min &&
-          settings.allowedSharePercent <= core::kAcceptanceShareRange.max)) {
+    if (!(settings.allowedSharePercent >= kAllowedShareRangePercent.min &&
+          settings.allowedSharePercent <= kAllowedShareRangePercent.max)) {
         return std::string("允许超限比例设置不合理！");
     }
     return std::nullopt;
@@ -241,4 +215,4 @@ void sortBySeverity(std::vector<GrindStretch>& stretches) {
         [](const GrindStretch& a, const GrindStretch& b) { return a.severity > b.severity; });
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::assessment
