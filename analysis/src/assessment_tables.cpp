@@ -66,36 +66,44 @@ const char* verdictText(const assessment::BandAcceptance& acceptance) {
     return acceptance.passes ? "合格" : kFailingVerdict;
 }
 
-bool failingVerdict(const std::string& cell) {
-    return cell == kFailingVerdict;
+bool VerdictTable::failing(std::size_t row, std::size_t column) const {
+    return row < failingRows.size() && failingRows[row] && row < text.size() &&
+           column + 1 == text[row].size();
 }
 
-TextTable acceptanceTable(const assessment::PairAssessment& assessment, int section) {
-    TextTable table = {
-        {"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}};
+VerdictTable acceptanceTable(const assessment::PairAssessment& assessment, int section) {
+    VerdictTable table = {
+        {{"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}},
+        {false}};
+    const auto row = [&](const assessment::RailAssessment& rail, std::size_t band,
+                         const assessment::BandAcceptance& a) {
+        table.text.push_back(acceptanceRow(rail, band, a));
+        table.failingRows.push_back(a.judged && !a.passes);
+    };
     for (const assessment::RailAssessment& rail : assessment.rails) {
         for (std::size_t band = 0; band < 4; ++band) {
             const assessment::BandAssessment& b = rail.bands[band];
             if (section < 0) {
-                table.push_back(acceptanceRow(rail, band, b.run));
+                row(rail, band, b.run);
             } else if (static_cast<std::size_t>(section) < b.sections.size()) {
-                table.push_back(
-                    acceptanceRow(rail, band, b.sections[static_cast<std::size_t>(section)]));
+                row(rail, band, b.sections[static_cast<std::size_t>(section)]);
             }
         }
     }
     return table;
 }
 
-TextTable sectionAcceptanceTable(const assessment::PairAssessment& assessment) {
-    TextTable table = {{"钢轨", "区段", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)",
-                        "最大窗口峰峰值(mm)", "判定"}};
+VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment) {
+    VerdictTable table = {{{"钢轨", "区段", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)",
+                            "最大窗口峰峰值(mm)", "判定"}},
+                          {false}};
     const auto row = [&](const assessment::RailAssessment& rail, const std::string& range,
                          std::size_t band, const assessment::BandAcceptance& a) {
-        table.push_back({railName(rail.side), range, bandName(band), fixedText(a.windowMm, 0),
-                         a.judged ? fixedText(a.limitMm, 3) : "",
-                         a.judged ? fixedText(a.sharePercent, 2) : "",
-                         fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
+        table.text.push_back({railName(rail.side), range, bandName(band), fixedText(a.windowMm, 0),
+                              a.judged ? fixedText(a.limitMm, 3) : "",
+                              a.judged ? fixedText(a.sharePercent, 2) : "",
+                              fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
+        table.failingRows.push_back(a.judged && !a.passes);
     };
     for (const assessment::RailAssessment& rail : assessment.rails) {
         for (std::size_t band = 0; band < 4; ++band) {
@@ -154,24 +162,24 @@ TextTable spectrumSectionsTable(const assessment::PairAssessment& assessment) {
     return table;
 }
 
-TextTable stretchTable(const assessment::PairAssessment& assessment) {
-    struct Entry {
-        recording::RailSide side;
-        const assessment::GrindStretch* stretch;
-    };
-    std::vector<Entry> entries;
+std::vector<StretchRow> stretchRows(const assessment::PairAssessment& assessment) {
+    std::vector<StretchRow> rows;
     for (const assessment::RailAssessment& rail : assessment.rails) {
         for (const assessment::GrindStretch& stretch : rail.stretches) {
-            entries.push_back({rail.side, &stretch});
+            rows.push_back({rail.side, stretch});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.stretch->severity > b.stretch->severity;
+    std::stable_sort(rows.begin(), rows.end(), [](const StretchRow& a, const StretchRow& b) {
+        return a.stretch.severity > b.stretch.severity;
     });
+    return rows;
+}
+
+TextTable stretchTable(const assessment::PairAssessment& assessment) {
     TextTable table = {{"钢轨", "波段", "起点", "终点", "起点(m)", "终点(m)", "长度(m)",
                         "最大窗口峰峰值(mm)", "限值(mm)", "严重度"}};
-    for (const Entry& e : entries) {
-        const assessment::GrindStretch& s = *e.stretch;
+    for (const StretchRow& e : stretchRows(assessment)) {
+        const assessment::GrindStretch& s = e.stretch;
         table.push_back(
             {railName(e.side), bandName(s.band), recording::kmPostText(s.startM),
              recording::kmPostText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),

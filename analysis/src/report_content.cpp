@@ -1,5 +1,7 @@
 #include "analysis/report_content.h"
 
+#include <utility>
+
 #include "analysis/assessment_tables.h"
 #include "core/number_text.h"
 #include "platform/gbk_text.h"
@@ -52,19 +54,24 @@ ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds
 
 namespace {
 
-// Writes a table from `row` on; returns the row after it. Verdicts of
-// "不合格" are marked failing.
-int writeTable(SheetContent& sheet, int row, const TextTable& table) {
-    for (const auto& cells : table) {
+// Writes a table from `row` on; returns the row after it. Failing verdicts
+// are marked failing.
+int writeTable(SheetContent& sheet, int row, const VerdictTable& table) {
+    for (std::size_t r = 0; r < table.text.size(); ++r) {
+        const std::vector<std::string>& cells = table.text[r];
         for (std::size_t c = 0; c < cells.size(); ++c) {
             sheet.writes.push_back({row, static_cast<int>(c), cells[c]});
-            if (failingVerdict(cells[c])) {
+            if (table.failing(r, c)) {
                 sheet.failing.push_back({row, static_cast<int>(c)});
             }
         }
         ++row;
     }
     return row;
+}
+
+int writeTable(SheetContent& sheet, int row, TextTable table) {
+    return writeTable(sheet, row, VerdictTable{std::move(table), {}});
 }
 
 }  // namespace

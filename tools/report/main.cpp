@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
         using analysis::csvText;
         std::vector<std::string> texts = {
             csvText(analysis::sectionsTable(pair)),
-            csvText(analysis::sectionAcceptanceTable(assessment)),
+            csvText(analysis::sectionAcceptanceTable(assessment).text),
             csvText(analysis::stretchTable(assessment)),
             csvText(analysis::spectrumSectionsTable(assessment)),
         };

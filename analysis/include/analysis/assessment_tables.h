@@ -17,19 +17,26 @@ using TextTable = std::vector<std::vector<std::string>>;
 const char* railName(recording::RailSide side);
 // "合格", "不合格", or "未评判" for a band without a limit.
 const char* verdictText(const assessment::BandAcceptance& acceptance);
-// Whether a table's cell holds the failing verdict: the cells the views,
-// the workbook and the printed report mark.
-bool failingVerdict(const std::string& cell);
+
+// A table whose rows end in a verdict: the texts and, per row, whether its
+// verdict fails. The views, the workbook and the printed report mark the
+// failing verdicts' cells.
+struct VerdictTable {
+    TextTable text;                 // the first row its header
+    std::vector<bool> failingRows;  // one per row of `text`; the header's false
+    // Whether the cell holds a failing verdict: the last cell of a failing row.
+    bool failing(std::size_t row, std::size_t column) const;
+};
 
 // Per rail and band, for the whole run (section < 0) or one section: rail,
 // band, window mm, limit mm, exceeding share %, largest window
 // peak-to-peak mm, verdict.
-TextTable acceptanceTable(const assessment::PairAssessment& assessment, int section = -1);
+VerdictTable acceptanceTable(const assessment::PairAssessment& assessment, int section = -1);
 
 // Per rail: the run ("全程") and then each section, per band: rail, section
 // range, band, window mm, limit mm, share %, largest window peak-to-peak mm,
 // verdict.
-TextTable sectionAcceptanceTable(const assessment::PairAssessment& assessment);
+VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment);
 
 // The engine's section records (the detailed table's judgement), per rail
 // and section: rail, section range, then per band the exceed ratio %, the
@@ -44,6 +51,13 @@ TextTable spectrumSectionsTable(const assessment::PairAssessment& assessment);
 // km+m, end km+m, start m, end m, length m, largest peak-to-peak mm,
 // limit mm, severity.
 TextTable stretchTable(const assessment::PairAssessment& assessment);
+
+// The stretches of both rails in the order of stretchTable's rows.
+struct StretchRow {
+    recording::RailSide side = recording::RailSide::None;
+    assessment::GrindStretch stretch;
+};
+std::vector<StretchRow> stretchRows(const assessment::PairAssessment& assessment);
 
 // Roughness levels, dB re 1 µm, per rail and band, for the run (section < 0)
 // or one section: rail, band (nominal mm), level ("" where not reported),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
@@ -76,18 +77,22 @@ void placeChart(ReportPages& pages, const widgets::CChartCtrl& chart, double hei
     }
 }
 
-// A table of texts fitted to the page's width; verdicts of "不合格" marked.
-ReportTable tableOf(const ReportPages& pages, const TextTable& texts, const QFont& font) {
+// A table of texts fitted to the page's width; failing verdicts marked.
+ReportTable tableOf(const ReportPages& pages, const VerdictTable& texts, const QFont& font) {
     ReportTable table;
-    for (const auto& row : texts) {
+    for (std::size_t r = 0; r < texts.text.size(); ++r) {
         std::vector<ReportCell>& cells = table.rows.emplace_back();
-        for (const std::string& cell : row) {
-            cells.push_back({text(cell)});
-            cells.back().failing = failingVerdict(cell);
+        for (std::size_t c = 0; c < texts.text[r].size(); ++c) {
+            cells.push_back({text(texts.text[r][c])});
+            cells.back().failing = texts.failing(r, c);
         }
     }
     fitColumns(table, font, pages.metrics(), pages.body().width());
     return table;
+}
+
+ReportTable tableOf(const ReportPages& pages, TextTable texts, const QFont& font) {
+    return tableOf(pages, VerdictTable{std::move(texts), {}}, font);
 }
 
 // ---- the run ----------------------------------------------------------
