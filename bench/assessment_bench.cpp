@@ -7,16 +7,30 @@
 #include <cstdlib>
 #include <random>
 
-#include "analysis/rail_assessment.h"
+#include <array>
+#include <vector>
+
+#include "assessment/rail_assessment.h"
 #include "best_time.h"
+#include "recording/record_sections.h"
+
+namespace {
+
+// What an analysis of a rail gives: evenly spaced distances, a profile and
+// four band signals.
+struct Rail {
+    std::vector<double> distances;
+    std::vector<double> profile;
+    std::array<std::vector<double>, 4> bands;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace sundrel::analysis;
+    using namespace sundrel;
     const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500000;
-    // What an analysis of corrugated, rough track gives: evenly spaced
-    // distances, a profile and four band signals.
-    RailResult rail;
-    rail.side = sundrel::recording::RailSide::Left;
+    // Corrugated, rough track.
+    Rail rail;
     rail.distances.resize(n);
     rail.profile.resize(n);
     for (auto& band : rail.bands) {
@@ -35,21 +49,29 @@ int main(int argc, char** argv) {
         rail.bands[2][i] = noise(random);
         rail.bands[3][i] = noise(random) / 2;
     }
-    const AcceptanceSettings settings = defaultAcceptanceSettings();
-    RoughnessAnalyser analyser;
+    assessment::RailSignals signals;
+    signals.side = recording::RailSide::Left;
+    signals.distances = rail.distances;
+    signals.profileMm = rail.profile;
+    for (std::size_t band = 0; band < 4; ++band) {
+        signals.bandsMm[band] = rail.bands[band];
+    }
+    const assessment::AcceptanceSettings settings = assessment::defaultAcceptanceSettings();
+    assessment::RoughnessAnalyser analyser;
     std::size_t stretches = 0;
-    const double total = sundrel::bench::bestMs([&] {
-        const RailAssessment assessment = assessRail(rail, settings, analyser);
-        stretches = assessment.stretches.size();
+    const double total = bench::bestMs([&] {
+        const assessment::RailAssessment assessed =
+            assessment::assessRail(signals, settings, analyser);
+        stretches = assessed.stretches.size();
     });
-    const auto sections = sundrel::recording::recordSections(rail.distances);
-    const double acceptance = sundrel::bench::bestMs([&] {
+    const auto sections = recording::recordSections(rail.distances);
+    const double acceptance = bench::bestMs([&] {
         for (std::size_t band = 0; band < 4; ++band) {
-            assessBand(rail.bands[band], rail.distances, sections, band, settings);
+            assessment::assessBand(rail.bands[band], rail.distances, sections, band, settings);
         }
     });
     const double spectrum =
-        sundrel::bench::bestMs([&] { analyser.spectrum(rail.profile, rail.distances, sections); });
+        bench::bestMs([&] { analyser.spectrum(rail.profile, rail.distances, sections); });
     std::printf("%zu samples, %zu sections, %zu stretches\n", n, sections.size(), stretches);
     std::printf("acceptance and stretches, four bands: %7.2f ms\n", acceptance);
     std::printf("roughness spectrum:                   %7.2f ms\n", spectrum);

@@ -56,7 +56,7 @@ runs::StoredRun run(const std::string& startTime, double offsetM, bool profiles)
     r.endM = 20000;
     r.metresPerFrame = 0.02;
     r.limitsMm = {0.1, 0.1, 0.1, 0.1};
-    r.acceptance = analysis::defaultAcceptanceSettings();
+    r.acceptance = assessment::defaultAcceptanceSettings();
     r.analysedAt = "2026-12-12T00:00:00Z";
     for (const auto side : {recording::RailSide::Left, recording::RailSide::Right}) {
         runs::StoredRail rail;

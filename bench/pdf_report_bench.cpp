@@ -7,8 +7,9 @@
 #include <filesystem>
 
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "analysis/pair_assessment.h"
 #include "analysis/ui/pdf_report.h"
+#include "assessment/rail_assessment.h"
 #include "best_time.h"
 #include "synth/recording_synth.h"
 
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
 
     analysis::PairAnalysis analysis;
     const analysis::PairResult pair = analysis.analyse(files.leftPath, {0.1, 0.1, 0.1, 0.1});
-    const analysis::PairAssessment assessment =
-        analysis::assessPair(pair, analysis::defaultAcceptanceSettings());
+    const assessment::PairAssessment assessment =
+        analysis::assessPair(pair, assessment::defaultAcceptanceSettings());
     const std::string output = (folder / "report.pdf").string();
     std::string error;
     bool written = true;

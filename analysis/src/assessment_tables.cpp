@@ -7,6 +7,7 @@
 #include "analysis/analysis_rules.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
+#include "recording/km_post.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -15,8 +16,8 @@ using core::fixedText;
 
 constexpr const char* kFailingVerdict = "不合格";
 
-std::vector<std::string> acceptanceRow(const RailAssessment& rail, std::size_t band,
-                                       const BandAcceptance& a) {
+std::vector<std::string> acceptanceRow(const assessment::RailAssessment& rail, std::size_t band,
+                                       const assessment::BandAcceptance& a) {
     return {railName(rail.side),
             bandName(band),
             fixedText(a.windowMm, 0),
@@ -35,7 +36,7 @@ std::string number(double value, int decimals) {
     return std::isfinite(value) ? fixedText(value, decimals) : "null";
 }
 
-std::string acceptanceJson(const BandAcceptance& a) {
+std::string acceptanceJson(const assessment::BandAcceptance& a) {
     return "{\"window_mm\":" + number(a.windowMm, 1) +
            ",\"limit_mm\":" + (a.judged ? number(a.limitMm, 4) : "null") +
            ",\"share_percent\":" + (a.judged ? number(a.sharePercent, 3) : "null") +
@@ -43,9 +44,9 @@ std::string acceptanceJson(const BandAcceptance& a) {
            ",\"passes\":" + (a.judged ? (a.passes ? "true" : "false") : "null") + "}";
 }
 
-std::string levelsJson(const RoughnessLevels& levels) {
+std::string levelsJson(const assessment::RoughnessLevels& levels) {
     std::string out = "[";
-    for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
+    for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
         out += (b > 0 ? "," : "");
         out += levels.levelDb[b] ? number(*levels.levelDb[b], 2) : "null";
     }
@@ -58,45 +59,53 @@ const char* railName(recording::RailSide side) {
     return side == recording::RailSide::Right ? "右轨" : "左轨";
 }
 
-const char* verdictText(const BandAcceptance& acceptance) {
+const char* verdictText(const assessment::BandAcceptance& acceptance) {
     if (!acceptance.judged) {
         return "未评判";
     }
     return acceptance.passes ? "合格" : kFailingVerdict;
 }
 
-bool failingVerdict(const std::string& cell) {
-    return cell == kFailingVerdict;
+bool VerdictTable::failing(std::size_t row, std::size_t column) const {
+    return row < failingRows.size() && failingRows[row] && row < text.size() &&
+           column + 1 == text[row].size();
 }
 
-TextTable acceptanceTable(const PairAssessment& assessment, int section) {
-    TextTable table = {
-        {"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}};
-    for (const RailAssessment& rail : assessment.rails) {
+VerdictTable acceptanceTable(const assessment::PairAssessment& assessment, int section) {
+    VerdictTable table = {
+        {{"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}},
+        {false}};
+    const auto row = [&](const assessment::RailAssessment& rail, std::size_t band,
+                         const assessment::BandAcceptance& a) {
+        table.text.push_back(acceptanceRow(rail, band, a));
+        table.failingRows.push_back(a.judged && !a.passes);
+    };
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         for (std::size_t band = 0; band < 4; ++band) {
-            const BandAssessment& b = rail.bands[band];
+            const assessment::BandAssessment& b = rail.bands[band];
             if (section < 0) {
-                table.push_back(acceptanceRow(rail, band, b.run));
+                row(rail, band, b.run);
             } else if (static_cast<std::size_t>(section) < b.sections.size()) {
-                table.push_back(
-                    acceptanceRow(rail, band, b.sections[static_cast<std::size_t>(section)]));
+                row(rail, band, b.sections[static_cast<std::size_t>(section)]);
             }
         }
     }
     return table;
 }
 
-TextTable sectionAcceptanceTable(const PairAssessment& assessment) {
-    TextTable table = {{"钢轨", "区段", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)",
-                        "最大窗口峰峰值(mm)", "判定"}};
-    const auto row = [&](const RailAssessment& rail, const std::string& range, std::size_t band,
-                         const BandAcceptance& a) {
-        table.push_back({railName(rail.side), range, bandName(band), fixedText(a.windowMm, 0),
-                         a.judged ? fixedText(a.limitMm, 3) : "",
-                         a.judged ? fixedText(a.sharePercent, 2) : "",
-                         fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
+VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment) {
+    VerdictTable table = {{{"钢轨", "区段", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)",
+                            "最大窗口峰峰值(mm)", "判定"}},
+                          {false}};
+    const auto row = [&](const assessment::RailAssessment& rail, const std::string& range,
+                         std::size_t band, const assessment::BandAcceptance& a) {
+        table.text.push_back({railName(rail.side), range, bandName(band), fixedText(a.windowMm, 0),
+                              a.judged ? fixedText(a.limitMm, 3) : "",
+                              a.judged ? fixedText(a.sharePercent, 2) : "",
+                              fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
+        table.failingRows.push_back(a.judged && !a.passes);
     };
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         for (std::size_t band = 0; band < 4; ++band) {
             row(rail, "全程", band, rail.bands[band].run);
         }
@@ -131,11 +140,11 @@ TextTable sectionsTable(const PairResult& pair) {
     return table;
 }
 
-TextTable spectrumSectionsTable(const PairAssessment& assessment) {
+TextTable spectrumSectionsTable(const assessment::PairAssessment& assessment) {
     TextTable table = {{"钢轨", "区段", "波长(mm)", "粗糙度级(dB)", "ISO 3095限值(dB)", "说明"}};
-    const auto& bands = roughnessBands();
-    const auto rows = [&](const RailAssessment& rail, const std::string& range,
-                          const RoughnessLevels& levels) {
+    const auto& bands = assessment::roughnessBands();
+    const auto rows = [&](const assessment::RailAssessment& rail, const std::string& range,
+                          const assessment::RoughnessLevels& levels) {
         for (std::size_t b = 0; b < bands.size(); ++b) {
             table.push_back({railName(rail.side), range, std::to_string(bands[b].nominalMm),
                              levels.levelDb[b] ? fixedText(*levels.levelDb[b], 1) : "",
@@ -143,7 +152,7 @@ TextTable spectrumSectionsTable(const PairAssessment& assessment) {
                              rail.spectrum.blind[b] ? "弦测盲区" : ""});
         }
     };
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         rows(rail, "全程", rail.spectrum.run);
         for (std::size_t s = 0; s < rail.spectrum.sections.size(); ++s) {
             rows(rail, s < rail.sectionRanges.size() ? rail.sectionRanges[s] : "",
@@ -153,38 +162,38 @@ TextTable spectrumSectionsTable(const PairAssessment& assessment) {
     return table;
 }
 
-TextTable stretchTable(const PairAssessment& assessment) {
-    struct Entry {
-        recording::RailSide side;
-        const GrindStretch* stretch;
-    };
-    std::vector<Entry> entries;
-    for (const RailAssessment& rail : assessment.rails) {
-        for (const GrindStretch& stretch : rail.stretches) {
-            entries.push_back({rail.side, &stretch});
+std::vector<StretchRow> stretchRows(const assessment::PairAssessment& assessment) {
+    std::vector<StretchRow> rows;
+    for (const assessment::RailAssessment& rail : assessment.rails) {
+        for (const assessment::GrindStretch& stretch : rail.stretches) {
+            rows.push_back({rail.side, stretch});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.stretch->severity > b.stretch->severity;
+    std::stable_sort(rows.begin(), rows.end(), [](const StretchRow& a, const StretchRow& b) {
+        return a.stretch.severity > b.stretch.severity;
     });
+    return rows;
+}
+
+TextTable stretchTable(const assessment::PairAssessment& assessment) {
     TextTable table = {{"钢轨", "波段", "起点", "终点", "起点(m)", "终点(m)", "长度(m)",
                         "最大窗口峰峰值(mm)", "限值(mm)", "严重度"}};
-    for (const Entry& e : entries) {
-        const GrindStretch& s = *e.stretch;
-        table.push_back({railName(e.side), bandName(s.band), kmPostText(s.startM),
-                         kmPostText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),
-                         fixedText(s.lengthM, 2), fixedText(s.largestPeakToPeakMm, 3),
-                         fixedText(assessment.settings.limitMm[s.band], 3),
-                         fixedText(s.severity, 2)});
+    for (const StretchRow& e : stretchRows(assessment)) {
+        const assessment::GrindStretch& s = e.stretch;
+        table.push_back(
+            {railName(e.side), bandName(s.band), recording::kmPostText(s.startM),
+             recording::kmPostText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),
+             fixedText(s.lengthM, 2), fixedText(s.largestPeakToPeakMm, 3),
+             fixedText(assessment.settings.limitMm[s.band], 3), fixedText(s.severity, 2)});
     }
     return table;
 }
 
-TextTable spectrumTable(const PairAssessment& assessment, int section) {
+TextTable spectrumTable(const assessment::PairAssessment& assessment, int section) {
     TextTable table = {{"钢轨", "波长(mm)", "粗糙度级(dB)", "ISO 3095限值(dB)", "说明"}};
-    const auto& bands = roughnessBands();
-    for (const RailAssessment& rail : assessment.rails) {
-        const RoughnessLevels* levels = &rail.spectrum.run;
+    const auto& bands = assessment::roughnessBands();
+    for (const assessment::RailAssessment& rail : assessment.rails) {
+        const assessment::RoughnessLevels* levels = &rail.spectrum.run;
         if (section >= 0) {
             if (static_cast<std::size_t>(section) >= rail.spectrum.sections.size()) {
                 continue;
@@ -201,8 +210,8 @@ TextTable spectrumTable(const PairAssessment& assessment, int section) {
     return table;
 }
 
-std::string assessmentJson(const PairAssessment& assessment, const PairResult* pair) {
-    const AcceptanceSettings& s = assessment.settings;
+std::string assessmentJson(const assessment::PairAssessment& assessment, const PairResult* pair) {
+    const assessment::AcceptanceSettings& s = assessment.settings;
     std::string out = "{";
     if (pair != nullptr) {
         out += "\"limits_mm\":[";
@@ -251,7 +260,7 @@ std::string assessmentJson(const PairAssessment& assessment, const PairResult* p
     }
     out += "],\"allowed_share_percent\":" + number(s.allowedSharePercent, 2) + "},";
     out += "\"spectrum_bands\":[";
-    const auto& bands = roughnessBands();
+    const auto& bands = assessment::roughnessBands();
     for (std::size_t b = 0; b < bands.size(); ++b) {
         out += (b > 0 ? "," : "");
         out += "{\"nominal_mm\":" + std::to_string(bands[b].nominalMm) + ",\"iso3095_limit_db\":" +
@@ -260,7 +269,7 @@ std::string assessmentJson(const PairAssessment& assessment, const PairResult* p
     }
     out += "],\"rails\":[";
     bool firstRail = true;
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         out += firstRail ? "" : ",";
         firstRail = false;
         out += "{\"rail\":" + quoted(rail.side == recording::RailSide::Right ? "right" : "left");
@@ -285,11 +294,11 @@ std::string assessmentJson(const PairAssessment& assessment, const PairResult* p
         }
         out += "],\"stretches\":[";
         for (std::size_t i = 0; i < rail.stretches.size(); ++i) {
-            const GrindStretch& st = rail.stretches[i];
+            const assessment::GrindStretch& st = rail.stretches[i];
             out += (i > 0 ? "," : "");
             out += "{\"band\":" + quoted(bandName(st.band)) +
-                   ",\"start\":" + quoted(kmPostText(st.startM)) +
-                   ",\"end\":" + quoted(kmPostText(st.endM)) +
+                   ",\"start\":" + quoted(recording::kmPostText(st.startM)) +
+                   ",\"end\":" + quoted(recording::kmPostText(st.endM)) +
                    ",\"start_m\":" + number(st.startM, 3) + ",\"end_m\":" + number(st.endM, 3) +
                    ",\"length_m\":" + number(st.lengthM, 3) +
                    ",\"largest_peak_to_peak_mm\":" + number(st.largestPeakToPeakMm, 4) +

@@ -1,5 +1,7 @@
 #include "analysis/report_content.h"
 
+#include <utility>
+
 #include "analysis/assessment_tables.h"
 #include "core/number_text.h"
 #include "platform/gbk_text.h"
@@ -52,13 +54,14 @@ ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds
 
 namespace {
 
-// Writes a table from `row` on; returns the row after it. Verdicts of
-// "不合格" are marked failing.
-int writeTable(SheetContent& sheet, int row, const TextTable& table) {
-    for (const auto& cells : table) {
+// Writes a table from `row` on; returns the row after it. Failing verdicts
+// are marked failing.
+int writeTable(SheetContent& sheet, int row, const VerdictTable& table) {
+    for (std::size_t r = 0; r < table.text.size(); ++r) {
+        const std::vector<std::string>& cells = table.text[r];
         for (std::size_t c = 0; c < cells.size(); ++c) {
             sheet.writes.push_back({row, static_cast<int>(c), cells[c]});
-            if (failingVerdict(cells[c])) {
+            if (table.failing(r, c)) {
                 sheet.failing.push_back({row, static_cast<int>(c)});
             }
         }
@@ -67,15 +70,19 @@ int writeTable(SheetContent& sheet, int row, const TextTable& table) {
     return row;
 }
 
+int writeTable(SheetContent& sheet, int row, TextTable table) {
+    return writeTable(sheet, row, VerdictTable{std::move(table), {}});
+}
+
 }  // namespace
 
-void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment) {
+void addAssessmentSheets(ReportContent& report, const assessment::PairAssessment& assessment) {
     SheetContent acceptance{1, {}, {}};
     acceptance.writes.push_back(
         {1, 0,
          "允许超限比例：" + core::fixedText(assessment.settings.allowedSharePercent, 1) + "%"});
     int row = writeTable(acceptance, 2, acceptanceTable(assessment));
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         acceptance.writes.push_back({row++, 0,
                                      std::string(railName(rail.side)) + "打磨总长度(m)：" +
                                          core::fixedText(rail.grindLengthM, 1)});

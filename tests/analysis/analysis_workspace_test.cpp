@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "analysis/acceptance_record.h"
 #include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/analyse_ctrl_dlg.h"
 #include "analysis/ui/analyse_dlg.h"
@@ -183,9 +184,9 @@ TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowT
     EXPECT_GT(spectrum->leftBars()->pointCount(), 10u);
     EXPECT_GT(spectrum->rightBars()->pointCount(), 10u);
 
-    AcceptanceSettings strict = acceptanceSettingsOf(frame_->settings());
+    assessment::AcceptanceSettings strict = acceptanceSettingsOf(frame_->settings());
     strict.limitMm[2] = 0.1;
-    panel_->setAcceptanceEditor([&](const AcceptanceSettings&) { return strict; });
+    panel_->setAcceptanceEditor([&](const assessment::AcceptanceSettings&) { return strict; });
     messenger_->send(core::PanelSlot::AnalysisControl,
                      {static_cast<std::uintptr_t>(core::PanelCode::EditAcceptance), 0, 0, 0});
     EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
@@ -207,7 +208,7 @@ TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowT
     EXPECT_LE(shown.minimum, start);
     EXPECT_GE(shown.maximum, start);
 
-    panel_->setAcceptanceEditor([](const AcceptanceSettings&) { return std::nullopt; });
+    panel_->setAcceptanceEditor([](const assessment::AcceptanceSettings&) { return std::nullopt; });
     panel_->editAcceptance();  // cancelled: nothing changes
     EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
 }

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "analysis/pair_assessment.h"
 #include "analysis/report_content.h"
+#include "assessment/rail_assessment.h"
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
 #include "synth/recording_synth.h"
@@ -111,7 +112,8 @@ TEST(ReportWriter, TheAssessmentFillsItsTwoSheets) {
     plan.left.corrugations = {{60.0, 0.05}};
     const auto pair = synth::writeRecordingPair(plan, scratch.path().string());
     const PairResult analysed = PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
-    const PairAssessment assessment = assessPair(analysed, defaultAcceptanceSettings());
+    const assessment::PairAssessment assessment =
+        assessPair(analysed, assessment::defaultAcceptanceSettings());
     ReportContent content =
         buildReportContent(analysed.lastInfo(), analysed.thresholds, analysed.detailTable());
     addAssessmentSheets(content, assessment);

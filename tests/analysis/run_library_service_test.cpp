@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "analysis/pair_assessment.h"
+#include "assessment/rail_assessment.h"
 #include "core/profile_helpers.h"
 #include "synth/recording_synth.h"
 #include "test_support/fake_panel_context.h"
@@ -35,8 +36,8 @@ protected:
         const synth::RecordingPair pair = synth::writeRecordingPair(plan, scratch_.file(startTime));
         return PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
     }
-    void judge(const PairResult& pair, const AcceptanceSettings& settings) {
-        const PairAssessment assessment = assessPair(pair, settings);
+    void judge(const PairResult& pair, const assessment::AcceptanceSettings& settings) {
+        const assessment::PairAssessment assessment = assessPair(pair, settings);
         service_.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::PairAssessed),
                                      reinterpret_cast<std::uintptr_t>(&assessment),
                                      reinterpret_cast<std::uintptr_t>(&pair), 0},
@@ -54,7 +55,7 @@ protected:
 // offers the line's earlier runs first, the newest of them first, then the
 // later one; never the pair itself.
 TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJudgedAgain) {
-    const AcceptanceSettings usual = defaultAcceptanceSettings();
+    const assessment::AcceptanceSettings usual = assessment::defaultAcceptanceSettings();
     judge(analysed("20261001220000"), usual);
     const std::int64_t oldest = service_.current()->id;
     judge(analysed("20270201220000"), usual);
@@ -65,7 +66,7 @@ TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJud
     const PairResult pair = analysed("20261210223000");
     judge(pair, usual);
     const std::int64_t itself = service_.current()->id;
-    AcceptanceSettings strict = usual;
+    assessment::AcceptanceSettings strict = usual;
     strict.limitMm[2] = 0.1;
     judge(pair, strict);
     EXPECT_EQ(service_.current()->id, itself) << "judged again, the same run";
@@ -92,7 +93,8 @@ TEST_F(RunLibraryServiceTest, TheStatusBarNeverShowsALibrarysPassword) {
     const auto judgeUnder = [&](const std::string& setting) {
         core::copyText(fake_.settings.chLibrary, sizeof fake_.settings.chLibrary, setting);
         fake_.status.texts.clear();
-        const PairAssessment assessment = assessPair(pair, defaultAcceptanceSettings());
+        const assessment::PairAssessment assessment =
+            assessPair(pair, assessment::defaultAcceptanceSettings());
         service_.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::PairAssessed),
                                      reinterpret_cast<std::uintptr_t>(&assessment),
                                      reinterpret_cast<std::uintptr_t>(&pair), 0},

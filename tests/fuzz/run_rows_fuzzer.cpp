@@ -49,7 +49,7 @@ std::string anyAcceptance(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) {
         return in.ConsumeRandomLengthString(120);
     }
-    sundrel::analysis::AcceptanceSettings acceptance;
+    sundrel::assessment::AcceptanceSettings acceptance;
     for (std::size_t band = 0; band < 4; ++band) {
         acceptance.windowMm[band] = anyNumber(in);
         acceptance.limitMm[band] = anyNumber(in);

@@ -90,6 +90,45 @@ class KestovaCli(unittest.TestCase):
         self.assertIn("1+0-->1+100", text)
         self.assertIn("Exceed ratio", text)
 
+    def test_assess_judges_the_corrugated_rail_failing_and_the_smooth_one_passing(self):
+        # The left rail carries 60 mm waves of 0.06 mm over the whole run,
+        # far over the 30-100 mm band's limit of 0.02 mm; the right has none.
+        lines = run(TOOLS["kestova"], "analyse", "--json", "--assess", self.left,
+                    self.right).stdout.splitlines()
+        judged = [json.loads(line)["assessment"] for line in lines if '"assessment"' in line]
+        self.assertEqual([j["side"] for j in judged], ["left", "right"])
+        left, right = judged
+        self.assertEqual([b["band"] for b in left["bands"]],
+                         ["30-100", "100-300", "300-1000", "1000-3000"])
+        self.assertFalse(left["passes"])
+        self.assertFalse(left["bands"][0]["passes"])
+        self.assertGreater(left["bands"][0]["sharePercent"], 90)
+        self.assertEqual(left["bands"][0]["limitMm"], 0.02)
+        self.assertTrue(all(b["passes"] for b in left["bands"][1:]))
+        self.assertEqual(left["bands"][3]["judged"], False)  # no limit by default
+        self.assertTrue(left["stretches"])
+        self.assertEqual({s["band"] for s in left["stretches"]}, {"30-100"})
+        self.assertGreater(left["grindLengthM"], 200)
+        self.assertTrue(right["passes"])
+        self.assertTrue(all(b["passes"] and b["sharePercent"] < 5 for b in right["bands"]))
+        self.assertEqual(right["stretches"], [])
+        self.assertEqual(right["grindLengthM"], 0)
+        # Each judgement comes just before its file's last line.
+        self.assertIn('"assessment"', lines[lines.index(json.dumps(
+            {"file": self.left, "return": 0}, separators=(",", ":"))) - 1])
+
+        text = run(TOOLS["kestova"], "analyse", "--assess", self.left, self.right).stdout
+        left_text, right_text = text.split("File: ")[1:]
+        self.assertRegex(left_text, r"Acceptance: +fails")
+        self.assertRegex(left_text, r"30-100 mm +600 +0\.020 +\d+\.\d\d +\d\.\d{4} +fails")
+        self.assertRegex(left_text, r"1000-3000 mm .* not judged")
+        self.assertRegex(left_text, r"Stretches to grind: 1, ")
+        self.assertRegex(left_text, r"30-100 mm +K1\+\d{3}\.\d\d +K1\+\d{3}\.\d\d")
+        self.assertRegex(right_text, r"Acceptance: +passes")
+        self.assertIn("Stretches to grind: none", right_text)
+        # Without --assess nothing is judged.
+        self.assertNotIn("Acceptance", run(TOOLS["kestova"], "analyse", self.left).stdout)
+
     def test_exit_status_is_the_first_failure(self):
         missing = os.path.join(self.folder.name, "missing.raw")
         result = run(TOOLS["kestova"], "analyse", "--json", self.left, missing, check=False)

@@ -2,6 +2,8 @@
 // exported functions only, and prints every message the library sends. With
 // --jobs N it analyses N files at once, each thread on an engine of its own,
 // and prints every file's output whole, in the order the files were given.
+// With --assess it also judges each rail as the program does (acceptance per
+// band, stretches to grind), with the judgement alone, not the program.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,10 +11,12 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "assessment/band_acceptance.h"
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
 #include "message_printer.h"
@@ -22,7 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestova analyse [--limits T1,T2,T3,T4] [--json] [--arrays] [--jobs N]\n"
-    "                       [--inversion KIND] [--sensor3-offset MM] FILE...\n"
+    "                       [--inversion KIND] [--sensor3-offset MM] [--assess] FILE...\n"
     "  --limits  peak-to-peak limits of the bands 30-100, 100-300, 300-1000 and\n"
     "            1000-3000 mm, in mm (default 0.1 each)\n"
     "  --inversion  four-sensor (default: both chords, 3#'s place measured or\n"
@@ -32,7 +36,11 @@ constexpr const char* kUsage =
     "            2# -132, 4# 104); measured from each file without it\n"
     "  --json    one JSON object per message, in the order received\n"
     "  --arrays  with --json: include the profile and band arrays\n"
-    "  --jobs    files analysed at once, on as many threads (default 1)\n";
+    "  --jobs    files analysed at once, on as many threads (default 1)\n"
+    "  --assess  also judge each rail for acceptance after grinding: per band the\n"
+    "            share of the rail whose window peak-to-peak exceeds the band's\n"
+    "            limit and its verdict, and the stretches to grind (the program's\n"
+    "            default acceptance settings)\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "kestova: %s\n%s", message.c_str(), kUsage);
@@ -52,6 +60,9 @@ intptr_t deliver(KestovaHostWindow* window, uint32_t message, uintptr_t wparam, 
     return 0;
 }
 
+// The acceptance settings a rail is judged by; none: not judged.
+using Acceptance = std::optional<sundrel::assessment::AcceptanceSettings>;
+
 struct EngineDeleter {
     void operator()(KestovaEngine* engine) const { KestovaDestroyEngine(engine); }
 };
@@ -59,7 +70,7 @@ struct EngineDeleter {
 // One file on an engine of its own, its whole output as text.
 std::string analyseToText(KestovaEngine* engine, const std::string& file,
                           const std::array<double, 4>& limits, const KestovaOptions* options,
-                          bool json, bool arrays, int& result) {
+                          bool json, bool arrays, const Acceptance& assess, int& result) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
@@ -67,7 +78,7 @@ std::string analyseToText(KestovaEngine* engine, const std::string& file,
         throw std::bad_alloc();
     }
     {
-        kestova::cli::MessagePrinter printer(out, json, arrays);
+        kestova::cli::MessagePrinter printer(out, json, arrays, assess);
         Host host{{deliver, nullptr}, &printer};
         printer.beginFile(file);
         result = options != nullptr
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
     std::array<double, 4> limits = {0.1, 0.1, 0.1, 0.1};
     bool json = false;
     bool arrays = false;
+    Acceptance assess;
     std::size_t jobs = 1;
     KestovaOptions options{KESTOVA_INVERSION_FOUR_SENSOR, std::nan("")};
     std::vector<std::string> files;
@@ -110,6 +122,8 @@ int main(int argc, char** argv) {
                 json = true;
             } else if (arg == "--arrays") {
                 arrays = true;
+            } else if (arg == "--assess") {
+                assess = sundrel::assessment::defaultAcceptanceSettings();
             } else if (arg == "--jobs") {
                 jobs = sundrel::options::count(args.value(arg), arg);
             } else if (arg == "--inversion") {
@@ -148,7 +162,7 @@ int main(int argc, char** argv) {
     if (jobs <= 1 && legacy) {
         // The default engine, through SetWnd and Analyse, printing as the
         // messages arrive.
-        kestova::cli::MessagePrinter printer(stdout, json, arrays);
+        kestova::cli::MessagePrinter printer(stdout, json, arrays, assess);
         Host host{{deliver, nullptr}, &printer};
         SetWnd(&host.window);
         for (const std::string& file : files) {
@@ -181,7 +195,7 @@ int main(int argc, char** argv) {
             files.size(), jobs, [&](std::size_t i) { return joins[i]; },
             [&](std::size_t worker, std::size_t i) {
                 return analyseToText(engines[worker].get(), files[i], limits,
-                                     legacy ? nullptr : &options, json, arrays, results[i]);
+                                     legacy ? nullptr : &options, json, arrays, assess, results[i]);
             },
             [&](std::size_t i, std::string& output) {
                 std::fwrite(output.data(), 1, output.size(), stdout);

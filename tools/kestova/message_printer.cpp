@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "assessment/rail_assessment.h"
 #include "platform/gbk_text.h"
 #include "platform/json_writer.h"
+#include "recording/km_post.h"
 
 namespace kestova::cli {
 namespace {
@@ -73,8 +75,15 @@ void MessagePrinter::beginFile(const std::string&) {
     info_ = {};
     side_ = 0;
     samples_ = 0;
+    haveInversion_ = false;
     ratios_.clear();
     sections_.clear();
+    distances_.clear();
+    profile_.clear();
+    for (std::vector<double>& band : bands_) {
+        band.clear();
+    }
+    sectionRanges_.clear();
 }
 
 void MessagePrinter::onMessage(const PanelMessage& message, intptr_t lparam) {
@@ -82,6 +91,40 @@ void MessagePrinter::onMessage(const PanelMessage& message, intptr_t lparam) {
         printJson(message, lparam);
     } else {
         collect(message, lparam);
+    }
+    if (assess_) {
+        keepSignals(message, lparam);
+    }
+}
+
+void MessagePrinter::keepSignals(const PanelMessage& message, intptr_t lparam) {
+    const double* data = doubles(message.data);
+    switch (message.code) {
+        case KESTOVA_CODE_PROFILE:
+            side_ = lparam;
+            profile_.assign(data, data + message.count);
+            distances_.assign(doubles(message.axis), doubles(message.axis) + message.count);
+            break;
+        case KESTOVA_CODE_BAND_30_100:
+        case KESTOVA_CODE_BAND_100_300:
+        case KESTOVA_CODE_BAND_300_1000:
+        case KESTOVA_CODE_BAND_1000_3000:
+            bands_[message.code - KESTOVA_CODE_BAND_30_100].assign(data, data + message.count);
+            break;
+        case KESTOVA_CODE_INVERSION:
+            std::memcpy(&inversion_, reinterpret_cast<const void*>(message.data),
+                        sizeof inversion_);
+            haveInversion_ = true;
+            break;
+        case KESTOVA_CODE_SECTIONS: {
+            const auto* records = reinterpret_cast<const SectionRecord*>(message.data);
+            for (std::size_t s = 0; s < message.count; ++s) {
+                sectionRanges_.push_back(utf8(records[s].range));
+            }
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -184,6 +227,9 @@ void MessagePrinter::collect(const PanelMessage& message, intptr_t lparam) {
 
 void MessagePrinter::endFile(const std::string& path, int result) {
     if (json_) {
+        if (assess_ && result == KESTOVA_OK) {
+            printAssessment();
+        }
         JsonWriter json;
         json.beginObject()
             .textField("file", path)
@@ -237,7 +283,101 @@ void MessagePrinter::printSummary(const std::string& path, int result) {
         }
         std::fprintf(out_, "\n");
     }
+    if (assess_) {
+        printAssessment();
+    }
     std::fprintf(out_, "\n");
+}
+
+void MessagePrinter::printAssessment() {
+    namespace assessment = sundrel::assessment;
+    assessment::RailSignals signals;
+    signals.side = static_cast<sundrel::recording::RailSide>(side_);
+    signals.distances = distances_;
+    signals.profileMm = profile_;
+    for (std::size_t b = 0; b < 4; ++b) {
+        // A band the engine did not send is judged as empty.
+        signals.bandsMm[b] = bands_[b].size() == distances_.size()
+                                 ? std::span<const double>(bands_[b])
+                                 : std::span<const double>();
+    }
+    signals.sectionRanges = sectionRanges_;
+    signals.fourSensor = haveInversion_ && inversion_.used == KESTOVA_INVERSION_FOUR_SENSOR;
+    assessment::RoughnessAnalyser analyser;
+    const assessment::RailAssessment judged = assessment::assessRail(signals, *assess_, analyser);
+    bool passes = true;
+    for (const assessment::BandAssessment& band : judged.bands) {
+        passes = passes && band.run.passes;
+    }
+    if (json_) {
+        JsonWriter json;
+        json.beginObject()
+            .key("assessment")
+            .beginObject()
+            .textField("side", sideName(side_))
+            .key("passes")
+            .boolean(passes)
+            .field("allowedSharePercent", assess_->allowedSharePercent)
+            .field("grindLengthM", judged.grindLengthM)
+            .beginArray("bands");
+        for (std::size_t b = 0; b < 4; ++b) {
+            const assessment::BandAcceptance& run = judged.bands[b].run;
+            json.beginObject()
+                .textField("band", kBandNames[b])
+                .field("windowMm", run.windowMm)
+                .field("limitMm", run.limitMm)
+                .key("judged")
+                .boolean(run.judged)
+                .field("sharePercent", run.sharePercent)
+                .field("largestPeakToPeakMm", run.largestPeakToPeakMm)
+                .key("passes")
+                .boolean(run.passes)
+                .endObject();
+        }
+        json.endArray().beginArray("stretches");
+        for (const assessment::GrindStretch& stretch : judged.stretches) {
+            json.beginObject()
+                .textField("band", kBandNames[stretch.band])
+                .field("startM", stretch.startM)
+                .field("endM", stretch.endM)
+                .textField("start", sundrel::recording::kmPostText(stretch.startM))
+                .textField("end", sundrel::recording::kmPostText(stretch.endM))
+                .field("lengthM", stretch.lengthM)
+                .field("largestPeakToPeakMm", stretch.largestPeakToPeakMm)
+                .field("severity", stretch.severity)
+                .endObject();
+        }
+        json.endArray().endObject().endObject().writeTo(out_);
+        return;
+    }
+    std::fprintf(out_, "  Acceptance:  %s (at most %.1f %% of the rail over a band's limit)\n",
+                 passes ? "passes" : "fails", assess_->allowedSharePercent);
+    std::fprintf(out_, "    %-12s %10s %9s %9s %12s  %s\n", "band", "window mm", "limit mm",
+                 "over %", "largest mm", "verdict");
+    for (std::size_t b = 0; b < 4; ++b) {
+        const assessment::BandAcceptance& run = judged.bands[b].run;
+        std::fprintf(out_, "    %-12s %10.0f %9.3f %9.2f %12.4f  %s\n",
+                     (std::string(kBandNames[b]) + " mm").c_str(), run.windowMm, run.limitMm,
+                     run.sharePercent, run.largestPeakToPeakMm,
+                     !run.judged  ? "not judged"
+                     : run.passes ? "passes"
+                                  : "fails");
+    }
+    if (judged.stretches.empty()) {
+        std::fprintf(out_, "  Stretches to grind: none\n");
+        return;
+    }
+    std::fprintf(out_, "  Stretches to grind: %zu, %.2f m of rail, the most severe first\n",
+                 judged.stretches.size(), judged.grindLengthM);
+    std::fprintf(out_, "    %-12s %-12s %-12s %9s %12s %9s\n", "band", "from", "to", "length m",
+                 "largest mm", "severity");
+    for (const assessment::GrindStretch& stretch : judged.stretches) {
+        std::fprintf(out_, "    %-12s %-12s %-12s %9.2f %12.4f %9.2f\n",
+                     (std::string(kBandNames[stretch.band]) + " mm").c_str(),
+                     sundrel::recording::kmPostText(stretch.startM).c_str(),
+                     sundrel::recording::kmPostText(stretch.endM).c_str(), stretch.lengthM,
+                     stretch.largestPeakToPeakMm, stretch.severity);
+    }
 }
 
 }  // namespace kestova::cli

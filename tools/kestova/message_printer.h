@@ -1,20 +1,26 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "assessment/band_acceptance.h"
 #include "kestova/kestova.h"
 
 namespace kestova::cli {
 
 // Prints the messages of one Analyse call as they arrive: JSON Lines, or a
-// readable summary once the file is done.
+// readable summary once the file is done. With acceptance settings, also the
+// judgement of the rail once the file is done: each band's acceptance and
+// the stretches to grind.
 class MessagePrinter {
 public:
-    MessagePrinter(std::FILE* out, bool json, bool arrays)
-        : out_(out), json_(json), arrays_(arrays) {}
+    MessagePrinter(std::FILE* out, bool json, bool arrays,
+                   std::optional<sundrel::assessment::AcceptanceSettings> assess = std::nullopt)
+        : out_(out), json_(json), arrays_(arrays), assess_(assess) {}
 
     void beginFile(const std::string& path);
     void onMessage(const PanelMessage& message, intptr_t lparam);
@@ -23,7 +29,9 @@ public:
 private:
     void printJson(const PanelMessage& message, intptr_t lparam);
     void collect(const PanelMessage& message, intptr_t lparam);
+    void keepSignals(const PanelMessage& message, intptr_t lparam);
     void printSummary(const std::string& path, int result);
+    void printAssessment();
 
     std::FILE* out_;
     bool json_;
@@ -38,6 +46,13 @@ private:
     KestovaInversionInfo inversion_{};
     std::vector<double> ratios_;
     std::vector<SectionRecord> sections_;
+
+    // What the judgement reads, copied while the engine sends it.
+    std::optional<sundrel::assessment::AcceptanceSettings> assess_;
+    std::vector<double> distances_;
+    std::vector<double> profile_;
+    std::array<std::vector<double>, 4> bands_;
+    std::vector<std::string> sectionRanges_;
 };
 
 }  // namespace kestova::cli

@@ -14,14 +14,16 @@
 
 #include <QApplication>
 
+#include "analysis/acceptance_record.h"
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
 #include "analysis/inversion_settings.h"
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "analysis/pair_assessment.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "analysis/ui/pdf_report.h"
+#include "assessment/rail_assessment.h"
 #include "core/settings_file.h"
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
@@ -111,12 +113,12 @@ std::optional<core::SettingsRecord> settingsFrom(const std::string& config, std:
 // could not be analysed.
 struct Judged {
     analysis::PairResult pair;
-    analysis::PairAssessment assessment;
+    assessment::PairAssessment assessment;
 };
 
 std::optional<Judged> judge(analysis::PairAnalysis& analysis, const std::string& input,
                             const analysis::Thresholds& limits,
-                            const analysis::AcceptanceSettings& acceptance) {
+                            const assessment::AcceptanceSettings& acceptance) {
     Judged judged{analysis.analyse(input, limits), {}};
     const analysis::PairResult& pair = judged.pair;
     if (pair.rails[0].result != KESTOVA_OK) {
@@ -174,7 +176,7 @@ std::vector<std::string> pairsOf(const std::vector<std::string>& paths) {
 
 // The printed report, drawn by the views' charts on a window system of no
 // screen unless one is asked for.
-bool writePdf(const analysis::PairResult& pair, const analysis::PairAssessment& assessment,
+bool writePdf(const analysis::PairResult& pair, const assessment::PairAssessment& assessment,
               const std::string& path, int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -189,7 +191,7 @@ bool writePdf(const analysis::PairResult& pair, const analysis::PairAssessment& 
 }
 
 int storeAll(const Options& options, const analysis::Thresholds& limits,
-             const analysis::AcceptanceSettings& acceptance,
+             const assessment::AcceptanceSettings& acceptance,
              const analysis::InversionChoice& inversion) {
     std::string error;
     const auto location = runs::toolLibrary(options.library, options.config, error);
@@ -305,7 +307,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sundrel-report: %s\n", settingsError.c_str());
         return 2;
     }
-    const std::optional<analysis::AcceptanceSettings> acceptance =
+    const std::optional<assessment::AcceptanceSettings> acceptance =
         analysis::acceptanceSettingsOf(*settings);
     analysis::InversionChoice inversion = analysis::inversionChoiceOf(*settings);
     if (options.inversion) {
@@ -359,7 +361,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const analysis::PairResult& pair = judged->pair;
-    const analysis::PairAssessment& assessment = judged->assessment;
+    const assessment::PairAssessment& assessment = judged->assessment;
     std::optional<runs::RunComparison> comparison;
     if (!options.compareWith.empty()) {
         const auto other = judge(analysis, options.compareWith, t, *acceptance);
@@ -379,7 +381,7 @@ int main(int argc, char** argv) {
         using analysis::csvText;
         std::vector<std::string> texts = {
             csvText(analysis::sectionsTable(pair)),
-            csvText(analysis::sectionAcceptanceTable(assessment)),
+            csvText(analysis::sectionAcceptanceTable(assessment).text),
             csvText(analysis::stretchTable(assessment)),
             csvText(analysis::spectrumSectionsTable(assessment)),
         };

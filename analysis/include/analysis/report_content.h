@@ -5,7 +5,8 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/detail_table.h"
-#include "analysis/rail_assessment.h"
+#include "analysis/pair_analysis.h"
+#include "assessment/rail_assessment.h"
 #include "kestova/kestova.h"
 
 namespace sundrel::analysis {
@@ -46,7 +47,7 @@ struct ReportContent {
 // run's acceptance, each section's, and where to grind) and the roughness
 // spectrum (sheet 2: the run's levels with the ISO 3095 limit, then each
 // section's), from row 3 on, each table with its header row.
-void addAssessmentSheets(ReportContent& report, const PairAssessment& assessment);
+void addAssessmentSheets(ReportContent& report, const assessment::PairAssessment& assessment);
 
 ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds& thresholds,
                                  const DetailTable& table);

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "analysis/assessment_tables.h"
 #include "analysis/ui/analyse_dlg.h"
@@ -17,7 +20,8 @@ namespace sundrel::analysis {
 namespace {
 
 // Fills a grid from a table whose first row is the header.
-void fillGrid(QTableWidget& grid, const TextTable& table) {
+void fillGrid(QTableWidget& grid, const VerdictTable& judged) {
+    const TextTable& table = judged.text;
     grid.clear();
     grid.setRowCount(table.empty() ? 0 : static_cast<int>(table.size() - 1));
     grid.setColumnCount(table.empty() ? 0 : static_cast<int>(table[0].size()));
@@ -33,13 +37,17 @@ void fillGrid(QTableWidget& grid, const TextTable& table) {
         for (std::size_t c = 0; c < table[r].size(); ++c) {
             auto* item = new QTableWidgetItem(QString::fromStdString(table[r][c]));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (failingVerdict(table[r][c])) {
+            if (judged.failing(r, c)) {
                 item->setBackground(QColor(0xFF, 0xC7, 0xCE));
             }
             grid.setItem(static_cast<int>(r - 1), static_cast<int>(c), item);
         }
     }
     grid.resizeColumnsToContents();
+}
+
+void fillGrid(QTableWidget& grid, TextTable table) {
+    fillGrid(grid, VerdictTable{std::move(table), {}});
 }
 
 QTableWidget* makeGrid(QWidget* parent) {
@@ -83,7 +91,7 @@ void CAcceptanceDlg::clear() {
     summary_->setText(QString());
 }
 
-void CAcceptanceDlg::show(const PairAssessment& assessment) {
+void CAcceptanceDlg::show(const assessment::PairAssessment& assessment) {
     assessment_ = assessment;
     offerRanges(*range_, &assessment);
     showAcceptance();
@@ -99,7 +107,7 @@ void CAcceptanceDlg::showAcceptance() {
                        .arg(QString::fromStdString(
                            core::fixedText(assessment_->settings.allowedSharePercent, 1)));
     QStringList lengths;
-    for (const RailAssessment& rail : assessment_->rails) {
+    for (const assessment::RailAssessment& rail : assessment_->rails) {
         lengths << core::uiText("%1 %2 m").arg(
             core::uiText(railName(rail.side)),
             QString::fromStdString(core::fixedText(rail.grindLengthM, 1)));
@@ -111,26 +119,25 @@ void CAcceptanceDlg::showStretch(int row) {
     if (!assessment_ || row < 0) {
         return;
     }
-    const TextTable table = stretchTable(*assessment_);
-    if (static_cast<std::size_t>(row) + 1 >= table.size()) {
+    const std::vector<StretchRow> rows = stretchRows(*assessment_);
+    if (static_cast<std::size_t>(row) >= rows.size()) {
         return;
     }
-    const std::vector<std::string>& cells = table[static_cast<std::size_t>(row) + 1];
-    const double start = std::stod(cells[4]);
-    const double end = std::stod(cells[5]);
+    const assessment::GrindStretch& stretch = rows[static_cast<std::size_t>(row)].stretch;
     static constexpr core::PanelSlot kBandViews[4] = {
         core::PanelSlot::Band30To100View, core::PanelSlot::Band100To300View,
         core::PanelSlot::Band300To1000View, core::PanelSlot::Band1000To3000View};
-    for (std::size_t band = 0; band < 4; ++band) {
-        if (cells[1] == bandName(band)) {
-            if (auto* page = dynamic_cast<CAnalyseDlg*>(
-                    context_.messenger.registry().lookup(core::PanelSlot::AnalysisContainer))) {
-                // A margin of a tenth of the stretch (at least 2 m) either side.
-                const double margin = std::max(2.0, std::abs(end - start) / 10);
-                page->showOnView(kBandViews[band], std::min(start, end) - margin,
-                                 std::max(start, end) + margin);
-            }
-        }
+    if (stretch.band >= 4) {
+        return;
+    }
+    if (auto* page = dynamic_cast<CAnalyseDlg*>(
+            context_.messenger.registry().lookup(core::PanelSlot::AnalysisContainer))) {
+        // A margin of a tenth of the stretch (at least 2 m) either side.
+        const double start = stretch.startM;
+        const double end = stretch.endM;
+        const double margin = std::max(2.0, std::abs(end - start) / 10);
+        page->showOnView(kBandViews[stretch.band], std::min(start, end) - margin,
+                         std::max(start, end) + margin);
     }
 }
 
@@ -141,7 +148,7 @@ void CAcceptanceDlg::handlePanelMessage(const core::PanelMessage& message, std::
             break;
         case core::PanelCode::PairAssessed:
             if (message.data != 0) {
-                show(*reinterpret_cast<const PairAssessment*>(message.data));
+                show(*reinterpret_cast<const assessment::PairAssessment*>(message.data));
             }
             break;
         default:

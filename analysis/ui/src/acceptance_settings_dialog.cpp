@@ -26,7 +26,7 @@ double valueOf(const QLineEdit* edit) {
 
 }  // namespace
 
-CAcceptanceSettingsDialog::CAcceptanceSettingsDialog(const AcceptanceSettings& settings,
+CAcceptanceSettingsDialog::CAcceptanceSettingsDialog(const assessment::AcceptanceSettings& settings,
                                                      QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(core::uiText("验收设置"));
@@ -55,8 +55,8 @@ CAcceptanceSettingsDialog::CAcceptanceSettingsDialog(const AcceptanceSettings& s
     layout->addWidget(buttons);
 }
 
-AcceptanceSettings CAcceptanceSettingsDialog::settings() const {
-    AcceptanceSettings settings;
+assessment::AcceptanceSettings CAcceptanceSettingsDialog::settings() const {
+    assessment::AcceptanceSettings settings;
     for (std::size_t band = 0; band < 4; ++band) {
         settings.windowMm[band] = valueOf(windows_[band]);
         settings.limitMm[band] = valueOf(limits_[band]);
@@ -66,7 +66,7 @@ AcceptanceSettings CAcceptanceSettingsDialog::settings() const {
 }
 
 void CAcceptanceSettingsDialog::accept() {
-    if (const auto problem = acceptanceSettingsProblem(settings())) {
+    if (const auto problem = assessment::acceptanceSettingsProblem(settings())) {
         core::showProgramMessage(this, QString::fromStdString(*problem));
         return;
     }

@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "analysis/acceptance_record.h"
 #include "analysis/analysis_refusal.h"
 #include "analysis/inversion_settings.h"
+#include "analysis/pair_assessment.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
@@ -118,8 +120,8 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
         return QFileDialog::getOpenFileName(this, QString(), start,
                                             core::uiText("采集文件(*.raw)"));
     };
-    editAcceptance_ =
-        [this](const AcceptanceSettings& current) -> std::optional<AcceptanceSettings> {
+    editAcceptance_ = [this](const assessment::AcceptanceSettings& current)
+        -> std::optional<assessment::AcceptanceSettings> {
         CAcceptanceSettingsDialog dialog(current, this);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
@@ -286,7 +288,7 @@ void CAnalyseCtrlDlg::assessLastPair() {
 }
 
 void CAnalyseCtrlDlg::editAcceptance() {
-    const std::optional<AcceptanceSettings> edited =
+    const std::optional<assessment::AcceptanceSettings> edited =
         editAcceptance_ ? editAcceptance_(acceptanceSettingsOf(context_.settings)) : std::nullopt;
     if (!edited) {
         return;  // cancelled

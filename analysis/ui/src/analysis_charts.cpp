@@ -93,13 +93,14 @@ SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart) {
     return built;
 }
 
-void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assessment, int section) {
+void showSpectrumLevels(const SpectrumChart& chart, const assessment::PairAssessment* assessment,
+                        int section) {
     chart.chart->suspendRedraws();
     chart.left->removeAllPoints();
     chart.right->removeAllPoints();
     double lowest = -10;
     double highest = 20;
-    std::array<bool, kRoughnessBandCount> blind{};
+    std::array<bool, assessment::kRoughnessBandCount> blind{};
     for (std::size_t b = 0; assessment != nullptr && b < blind.size(); ++b) {
         blind[b] = assessment->spectrumBandBlind(b);
     }
@@ -107,8 +108,8 @@ void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assess
         labelRoughnessBands(*chart.bands, blind);
     }
     if (assessment != nullptr) {
-        for (const RailAssessment& rail : assessment->rails) {
-            const RoughnessLevels* levels = &rail.spectrum.run;
+        for (const assessment::RailAssessment& rail : assessment->rails) {
+            const assessment::RoughnessLevels* levels = &rail.spectrum.run;
             if (section >= 0) {
                 if (static_cast<std::size_t>(section) >= rail.spectrum.sections.size()) {
                     continue;
@@ -117,7 +118,7 @@ void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assess
             }
             widgets::CChartBarSerie* bars =
                 rail.side == recording::RailSide::Right ? chart.right : chart.left;
-            for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
+            for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
                 if (levels->levelDb[b]) {
                     const double level = *levels->levelDb[b];
                     bars->addPoint(static_cast<double>(b + 1), level);
@@ -147,21 +148,21 @@ widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& 
 }
 
 void labelRoughnessBands(widgets::CChartLabelledAxis& axis,
-                         const std::array<bool, kRoughnessBandCount>& blind) {
+                         const std::array<bool, assessment::kRoughnessBandCount>& blind) {
     QStringList labels;
-    for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
-        labels << QString::number(roughnessBands()[b].nominalMm) +
+    for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
+        labels << QString::number(assessment::roughnessBands()[b].nominalMm) +
                       (blind[b] ? QStringLiteral("*") : QString());
     }
     axis.setLabels(labels);
 }
 
 widgets::CChartLabelledAxis* addRoughnessBandAxis(
-    widgets::CChartCtrl& chart, const std::array<bool, kRoughnessBandCount>& blind) {
+    widgets::CChartCtrl& chart, const std::array<bool, assessment::kRoughnessBandCount>& blind) {
     auto* bands = chart.createAxis<widgets::CChartLabelledAxis>(ChartAxisSlot::Bottom);
     widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
     labelRoughnessBands(*bands, blind);
-    bands->setRange(0, static_cast<double>(kRoughnessBandCount) + 1);
+    bands->setRange(0, static_cast<double>(assessment::kRoughnessBandCount) + 1);
     bands->setTickStep(1);
     return bands;
 }
@@ -172,7 +173,7 @@ widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart) {
     iso->setColor(QColor(255, 0, 0));
     iso->setLineWidth(2);
     iso->setName(core::uiText("ISO 3095"));
-    const auto& bands = roughnessBands();
+    const auto& bands = assessment::roughnessBands();
     for (std::size_t b = 0; b < bands.size(); ++b) {
         if (bands[b].isoLimitDb) {
             iso->addPoint(static_cast<double>(b + 1), *bands[b].isoLimitDb);

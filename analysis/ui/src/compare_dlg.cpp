@@ -16,6 +16,7 @@
 #include "analysis/ui/analysis_charts.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
+#include "recording/km_post.h"
 #include "widgets/chart_bar_serie.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
@@ -170,13 +171,13 @@ void CCompareDlg::show() {
                                        number(share.before, 1),
                                        number(share.after, 1),
                                        number(share.change(), 1, true),
-                                       core::uiText(runs::placementText(c.placement))};
+                                       core::uiText(assessment::placementText(c.placement))};
             for (int column = 0; column < cells.size(); ++column) {
                 grid_->setItem(static_cast<int>(s), column, new QTableWidgetItem(cells[column]));
             }
             section_->addItem(QString::fromStdString(c.range));
         }
-        for (std::size_t b = 0; b < kRoughnessBandCount; ++b) {
+        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
             if (rail->levelBeforeDb[b]) {
                 beforeLevels_->addPoint(static_cast<double>(b + 1), *rail->levelBeforeDb[b]);
             }
@@ -185,9 +186,9 @@ void CCompareDlg::show() {
             }
         }
         QStringList pieces;
-        for (const runs::PieceAlignment& piece : rail->pieces) {
-            const QString from = QString::fromStdString(kmPostText(piece.fromM));
-            const QString how = core::uiText(runs::placementText(piece.placement));
+        for (const assessment::PieceAlignment& piece : rail->pieces) {
+            const QString from = QString::fromStdString(recording::kmPostText(piece.fromM));
+            const QString how = core::uiText(assessment::placementText(piece.placement));
             pieces << (piece.placed() ? core::uiText("%1 %2 m（%3）")
                                             .arg(from, number(piece.offsetM, 2, true), how)
                                       : core::uiText("%1 %2").arg(from, how));

@@ -11,9 +11,10 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
+#include "recording/km_post.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_labelled_axis.h"
 #include "widgets/chart_line_serie.h"
@@ -96,8 +97,8 @@ void CHistoryDlg::showStretches() {
         stretch_->clear();
         if (history_) {
             for (const runs::HistoryStretch& s : (*history_)[0].stretches) {
-                stretch_->addItem(
-                    QString::fromStdString(kmPostText(s.fromM) + "-->" + kmPostText(s.toM)));
+                stretch_->addItem(QString::fromStdString(recording::kmPostText(s.fromM) + "-->" +
+                                                         recording::kmPostText(s.toM)));
             }
         }
     }

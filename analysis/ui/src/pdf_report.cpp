@@ -8,16 +8,18 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "analysis/analysis_rules.h"
 #include "analysis/assessment_tables.h"
-#include "analysis/rail_assessment.h"
 #include "analysis/ui/analysis_charts.h"
 #include "analysis/ui/report_pages.h"
+#include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
 #include "platform/atomic_file.h"
 #include "platform/gbk_text.h"
+#include "recording/km_post.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
 #include "widgets/chart_renderer.h"
@@ -75,23 +77,28 @@ void placeChart(ReportPages& pages, const widgets::CChartCtrl& chart, double hei
     }
 }
 
-// A table of texts fitted to the page's width; verdicts of "不合格" marked.
-ReportTable tableOf(const ReportPages& pages, const TextTable& texts, const QFont& font) {
+// A table of texts fitted to the page's width; failing verdicts marked.
+ReportTable tableOf(const ReportPages& pages, const VerdictTable& texts, const QFont& font) {
     ReportTable table;
-    for (const auto& row : texts) {
+    for (std::size_t r = 0; r < texts.text.size(); ++r) {
         std::vector<ReportCell>& cells = table.rows.emplace_back();
-        for (const std::string& cell : row) {
-            cells.push_back({text(cell)});
-            cells.back().failing = failingVerdict(cell);
+        for (std::size_t c = 0; c < texts.text[r].size(); ++c) {
+            cells.push_back({text(texts.text[r][c])});
+            cells.back().failing = texts.failing(r, c);
         }
     }
     fitColumns(table, font, pages.metrics(), pages.body().width());
     return table;
 }
 
+ReportTable tableOf(const ReportPages& pages, TextTable texts, const QFont& font) {
+    return tableOf(pages, VerdictTable{std::move(texts), {}}, font);
+}
+
 // ---- the run ----------------------------------------------------------
 
-void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& assessment) {
+void placeRun(ReportPages& pages, const PairResult& pair,
+              const assessment::PairAssessment& assessment) {
     const AnalysisInfoBlock info = pair.lastInfo();
     placeText(pages, core::uiText("钢轨波磨检测报告"), reportFont(160, true), 12);
 
@@ -115,7 +122,8 @@ void placeRun(ReportPages& pages, const PairResult& pair, const PairAssessment& 
     row(core::uiText("作业人员"), fieldText(info.staffName), core::uiText("运行方向"),
         core::uiText(directionText(info.forward != 0)));
     row(core::uiText("里程范围"),
-        text(kmPostText(info.startPosition) + "-->" + kmPostText(info.endPosition)),
+        text(recording::kmPostText(info.startPosition) + "-->" +
+             recording::kmPostText(info.endPosition)),
         core::uiText("检测时间"), readableStartTime(info));
     for (const RailResult& rail : pair.rails) {
         row(core::uiText(rail.side == RailSide::Right ? "右轨文件" : "左轨文件"), text(rail.path));
@@ -155,13 +163,13 @@ void placeEvaluation(ReportPages& pages, const PairResult& pair) {
     placeChart(pages, chart, 330);
 }
 
-void placeAcceptance(ReportPages& pages, const PairAssessment& assessment) {
+void placeAcceptance(ReportPages& pages, const assessment::PairAssessment& assessment) {
     placeHeading(pages,
                  core::uiText("验收评估（窗口峰峰值对验收限值，允许超限比例 %1%）")
                      .arg(text(core::fixedText(assessment.settings.allowedSharePercent, 1))));
     placeTable(pages, tableOf(pages, acceptanceTable(assessment), tableFont()), tableFont());
     QString lengths;
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         lengths += core::uiText("%1打磨总长度：%2 m    ")
                        .arg(core::uiText(railName(rail.side)))
                        .arg(text(core::fixedText(rail.grindLengthM, 1)));
@@ -178,17 +186,17 @@ void placeAcceptance(ReportPages& pages, const PairAssessment& assessment) {
 }
 
 // The run's levels, a row per band and a column per rail.
-TextTable spectrumLevelsTable(const PairAssessment& assessment) {
+TextTable spectrumLevelsTable(const assessment::PairAssessment& assessment) {
     TextTable table = {{"波长(mm)"}};
-    for (const RailAssessment& rail : assessment.rails) {
+    for (const assessment::RailAssessment& rail : assessment.rails) {
         table[0].push_back(std::string(railName(rail.side)) + "粗糙度级(dB)");
     }
     table[0].insert(table[0].end(), {"ISO 3095限值(dB)", "说明"});
-    const auto& bands = roughnessBands();
+    const auto& bands = assessment::roughnessBands();
     for (std::size_t b = 0; b < bands.size(); ++b) {
         std::vector<std::string>& row = table.emplace_back();
         row.push_back(std::to_string(bands[b].nominalMm));
-        for (const RailAssessment& rail : assessment.rails) {
+        for (const assessment::RailAssessment& rail : assessment.rails) {
             const auto& level = rail.spectrum.run.levelDb[b];
             row.push_back(level ? core::fixedText(*level, 1) : "");
         }
@@ -198,7 +206,7 @@ TextTable spectrumLevelsTable(const PairAssessment& assessment) {
     return table;
 }
 
-void placeSpectrum(ReportPages& pages, const PairAssessment& assessment) {
+void placeSpectrum(ReportPages& pages, const assessment::PairAssessment& assessment) {
     placeHeading(pages, core::uiText("钢轨粗糙度谱（全程）"));
     widgets::CChartCtrl chart;
     const SpectrumChart spectrum = buildSpectrumChart(chart);
@@ -215,7 +223,9 @@ void placeSpectrum(ReportPages& pages, const PairAssessment& assessment) {
 class KmPostAxis : public widgets::CChartStandardAxis {
 public:
     using CChartStandardAxis::CChartStandardAxis;
-    QString tickLabel(double value, int) const override { return text(kmPostText(value)); }
+    QString tickLabel(double value, int) const override {
+        return text(recording::kmPostText(value));
+    }
 };
 
 struct Waveform {
@@ -312,7 +322,8 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
     placeChart(pages, chart, height);
 }
 
-void placeWaveforms(ReportPages& pages, const PairResult& pair, const PairAssessment& assessment) {
+void placeWaveforms(ReportPages& pages, const PairResult& pair,
+                    const assessment::PairAssessment& assessment) {
     for (const RailResult& rail : pair.rails) {
         if (!rail.analysed() || rail.distances.empty()) {
             continue;
@@ -387,7 +398,8 @@ void placeDetail(ReportPages& pages, const PairResult& pair) {
     placeTable(pages, detailTableOf(pages, pair.detailTable(), font), font);
 }
 
-void compose(ReportPages& pages, const PairResult& pair, const PairAssessment& assessment) {
+void compose(ReportPages& pages, const PairResult& pair,
+             const assessment::PairAssessment& assessment) {
     placeRun(pages, pair, assessment);
     placeEvaluation(pages, pair);
     placeAcceptance(pages, assessment);
@@ -402,7 +414,7 @@ QString runName(const AnalysisInfoBlock& info) {
     return (fieldText(info.lineName) + ' ' + readableStartTime(info)).trimmed();
 }
 
-bool writePdfReport(const PairResult& pair, const PairAssessment& assessment,
+bool writePdfReport(const PairResult& pair, const assessment::PairAssessment& assessment,
                     const std::string& path, std::string& error) {
     const AnalysisInfoBlock info = pair.lastInfo();
     const QString name = runName(info);

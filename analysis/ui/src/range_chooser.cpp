@@ -20,7 +20,7 @@ QComboBox* addRangeChooser(QBoxLayout& layout, QWidget* parent, const QMargins& 
     return chooser;
 }
 
-void offerRanges(QComboBox& chooser, const PairAssessment* assessment) {
+void offerRanges(QComboBox& chooser, const assessment::PairAssessment* assessment) {
     const QSignalBlocker quiet(&chooser);
     chooser.clear();
     chooser.addItem(core::uiText("全程"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysis_rules.h"
+#include "analysis/pair_assessment.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
 #include "core/number_text.h"
@@ -124,7 +125,8 @@ runs::RunLibrary* RunLibraryService::library() {
     return library_.get();
 }
 
-void RunLibraryService::store(const PairResult& pair, const PairAssessment& assessment) {
+void RunLibraryService::store(const PairResult& pair,
+                              const assessment::PairAssessment& assessment) {
     current_ = runs::storedRunOf(pair, assessment);
     comparison_.reset();
     if (current_->rails.empty()) {
@@ -223,7 +225,7 @@ void RunLibraryService::handlePanelMessage(const core::PanelMessage& message, st
         case PanelCode::PairAssessed:
             if (message.data != 0 && message.axis != 0) {
                 store(*reinterpret_cast<const PairResult*>(message.axis),
-                      *reinterpret_cast<const PairAssessment*>(message.data));
+                      *reinterpret_cast<const assessment::PairAssessment*>(message.data));
             }
             break;
         case PanelCode::Clear:

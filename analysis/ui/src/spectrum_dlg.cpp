@@ -55,7 +55,7 @@ void CSpectrumDlg::handlePanelMessage(const core::PanelMessage& message, std::in
             break;
         case core::PanelCode::PairAssessed:
             if (message.data != 0) {
-                assessment_ = *reinterpret_cast<const PairAssessment*>(message.data);
+                assessment_ = *reinterpret_cast<const assessment::PairAssessment*>(message.data);
                 offerRanges(*range_, &*assessment_);
                 showLevels();
             }

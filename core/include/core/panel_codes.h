@@ -26,7 +26,7 @@ enum class PanelCode : std::uintptr_t {
     ExceedRatios = 18,     // S engine: four ratios, percent; lparam = side
     Sections = 19,         // S engine: SectionRecord array
     ExportReport = 20,     // S write the spreadsheet report
-    PairAssessed = 21,     // S data = analysis::PairAssessment, axis = analysis::PairResult
+    PairAssessed = 21,     // S data = assessment::PairAssessment, axis = analysis::PairResult
     EditAcceptance = 22,   // S ribbon: edit the acceptance settings
     CompareRuns = 23,      // S ribbon: compare the pair with another run
     ShowHistory = 24,      // S ribbon: each section's history

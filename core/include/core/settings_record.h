@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assessment/band_acceptance.h"
 #include "kestova/kestova.h"
 #include "recording/raw_file_header.h"
 
@@ -78,18 +79,21 @@ static_assert(offsetof(SettingsRecord, chFilePath) - offsetof(SettingsRecord, dE
 // The acceptance settings of a config.ini that has none of its own
 // (windows and limits in mm per band, 30-100 ... 1000-3000 mm; the last band
 // is reported, not judged, until a limit is set).
-inline constexpr double kDefaultAcceptanceWindowMm[4] = {600, 1000, 5000, 10000};
-inline constexpr double kDefaultAcceptanceLimitMm[4] = {0.02, 0.03, 0.15, 0};
-inline constexpr double kDefaultAcceptanceAllowedShare = 5;
+inline constexpr auto kDefaultAcceptanceWindowMm = assessment::kDefaultWindowMm;
+inline constexpr auto kDefaultAcceptanceLimitMm = assessment::kDefaultLimitMm;
+inline constexpr double kDefaultAcceptanceAllowedShare = assessment::kDefaultAllowedSharePercent;
 // What the acceptance settings may hold, wherever they are typed: windows
 // in mm, limits in mm (0: not judged), the allowed share in percent.
 struct SettingRange {
     double min;
     double max;
 };
-inline constexpr SettingRange kAcceptanceWindowRangeMm = {20, 100000};
-inline constexpr SettingRange kAcceptanceLimitRangeMm = {0, 10};
-inline constexpr SettingRange kAcceptanceShareRange = {0, 100};
+inline constexpr SettingRange kAcceptanceWindowRangeMm = {assessment::kWindowRangeMm.min,
+                                                          assessment::kWindowRangeMm.max};
+inline constexpr SettingRange kAcceptanceLimitRangeMm = {assessment::kLimitRangeMm.min,
+                                                         assessment::kLimitRangeMm.max};
+inline constexpr SettingRange kAcceptanceShareRange = {assessment::kAllowedShareRangePercent.min,
+                                                       assessment::kAllowedShareRangePercent.max};
 // 3# sits between 1# and 4#, at least a millimetre from each.
 inline constexpr SettingRange kSensor3OffsetRangeMm = {KESTOVA_SENSOR1_OFFSET_MM + 1,
                                                        KESTOVA_SENSOR4_OFFSET_MM - 1};

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 
@@ -36,11 +36,11 @@ protected:
 
 private:
     void clear();
-    void show(const PairAssessment& assessment);
+    void show(const assessment::PairAssessment& assessment);
     void showAcceptance();
 
     core::PanelContext context_;
-    std::optional<PairAssessment> assessment_;
+    std::optional<assessment::PairAssessment> assessment_;
     QComboBox* range_ = nullptr;
     QTableWidget* acceptance_ = nullptr;
     QTableWidget* stretches_ = nullptr;

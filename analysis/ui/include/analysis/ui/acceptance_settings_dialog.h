@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <array>
 
-#include "analysis/band_acceptance.h"
+#include "assessment/band_acceptance.h"
 
 class QLineEdit;
 
@@ -14,10 +14,11 @@ namespace sundrel::analysis {
 class CAcceptanceSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    CAcceptanceSettingsDialog(const AcceptanceSettings& settings, QWidget* parent = nullptr);
+    CAcceptanceSettingsDialog(const assessment::AcceptanceSettings& settings,
+                              QWidget* parent = nullptr);
 
     // The settings as typed; the dialog accepts only settings without a problem.
-    AcceptanceSettings settings() const;
+    assessment::AcceptanceSettings settings() const;
 
     QLineEdit* windowEdit(std::size_t band) const { return windows_[band]; }
     QLineEdit* limitEdit(std::size_t band) const { return limits_[band]; }

@@ -8,7 +8,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 #include "core/panel_messenger.h"
@@ -44,15 +44,18 @@ public:
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
     // What opens a written report; the desktop's default program unless replaced.
     // What "验收设置" asks: the dialog, or a test's answer (none: cancelled).
-    void setAcceptanceEditor(
-        std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editor) {
+    void setAcceptanceEditor(std::function<std::optional<assessment::AcceptanceSettings>(
+                                 const assessment::AcceptanceSettings&)>
+                                 editor) {
         editAcceptance_ = std::move(editor);
     }
     void editAcceptance();
     // Judges the last pair by the acceptance settings in force and hands the
     // assessment to the acceptance and spectrum views (code 21).
     void assessLastPair();
-    const std::optional<PairAssessment>& lastAssessment() const { return lastAssessment_; }
+    const std::optional<assessment::PairAssessment>& lastAssessment() const {
+        return lastAssessment_;
+    }
     RunLibraryService* runLibrary() const { return library_; }
     // What opens a written report: true when it could be opened.
     void setReportOpener(std::function<bool(const QString&)> opener) {
@@ -107,8 +110,10 @@ private:
     std::shared_ptr<const PairResult> lastPair_;
     std::function<QString()> chooseFile_;
     std::function<bool(const QString&)> openReport_;
-    std::function<std::optional<AcceptanceSettings>(const AcceptanceSettings&)> editAcceptance_;
-    std::optional<PairAssessment> lastAssessment_;
+    std::function<std::optional<assessment::AcceptanceSettings>(
+        const assessment::AcceptanceSettings&)>
+        editAcceptance_;
+    std::optional<assessment::PairAssessment> lastAssessment_;
     RunLibraryService* library_ = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 
 namespace sundrel::widgets {
 class CChartBarSerie;
@@ -45,7 +45,8 @@ SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart);
 // The levels of the run (section < 0) or of one section, every rail of the
 // assessment; none: the bars are emptied. The level axis spans whole
 // multiples of 5 dB around the levels and the limit.
-void showSpectrumLevels(const SpectrumChart& chart, const PairAssessment* assessment, int section);
+void showSpectrumLevels(const SpectrumChart& chart, const assessment::PairAssessment* assessment,
+                        int section);
 
 // Bars of one series in group 0, filled and bordered in `colour`, `width`
 // pixels wide: a rail's, or a run's.
@@ -56,9 +57,10 @@ widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& 
 // 1, 2, 3, ..., labelled with their nominal wavelength, "*" where `blind`
 // says the inversion could not see them whole.
 widgets::CChartLabelledAxis* addRoughnessBandAxis(
-    widgets::CChartCtrl& chart, const std::array<bool, kRoughnessBandCount>& blind = {});
+    widgets::CChartCtrl& chart,
+    const std::array<bool, assessment::kRoughnessBandCount>& blind = {});
 void labelRoughnessBands(widgets::CChartLabelledAxis& axis,
-                         const std::array<bool, kRoughnessBandCount>& blind);
+                         const std::array<bool, assessment::kRoughnessBandCount>& blind);
 // The ISO 3095 limit over those bands, a red line.
 widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart);
 

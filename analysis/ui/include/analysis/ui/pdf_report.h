@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analysis/pair_analysis.h"
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 
 namespace sundrel::analysis {
 
@@ -22,7 +22,7 @@ namespace sundrel::analysis {
 // Written whole or not at all: the file appears only once complete and on
 // the disk. On failure returns false with a short reason in `error`, in
 // Chinese for the status bar.
-bool writePdfReport(const PairResult& pair, const PairAssessment& assessment,
+bool writePdfReport(const PairResult& pair, const assessment::PairAssessment& assessment,
                     const std::string& path, std::string& error);
 
 // "京沪线下行 2026-12-10 22:30:00": the line and the start time, as the

@@ -2,7 +2,7 @@
 
 #include <QMargins>
 
-#include "analysis/rail_assessment.h"
+#include "assessment/rail_assessment.h"
 
 class QBoxLayout;
 class QComboBox;
@@ -17,6 +17,6 @@ QComboBox* addRangeChooser(QBoxLayout& layout, QWidget* parent, const QMargins& 
 // Offers "全程" and each section of the assessment (of its first rail; none:
 // "全程" alone), without signalling the change: item 0 is the run, item i
 // section i - 1.
-void offerRanges(QComboBox& chooser, const PairAssessment* assessment);
+void offerRanges(QComboBox& chooser, const assessment::PairAssessment* assessment);
 
 }  // namespace sundrel::analysis

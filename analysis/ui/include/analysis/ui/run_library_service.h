@@ -51,7 +51,7 @@ private:
     // The library of the settings, opened on first use; null (with the
     // reason on the status bar) when it cannot be.
     runs::RunLibrary* library();
-    void store(const PairResult& pair, const PairAssessment& assessment);
+    void store(const PairResult& pair, const assessment::PairAssessment& assessment);
     // The current pair's km range traced through the library's runs of its
     // line, handed to the history page (code 26).
     void sendHistory(runs::RunLibrary& runs);

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "analysis/rail_assessment.h"
 #include "analysis/ui/analysis_charts.h"
+#include "assessment/rail_assessment.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 
@@ -34,7 +34,7 @@ private:
     void clear();
     void showLevels();
 
-    std::optional<PairAssessment> assessment_;
+    std::optional<assessment::PairAssessment> assessment_;
     QComboBox* range_ = nullptr;
     widgets::CChartCtrl* chart_ = nullptr;
     SpectrumChart spectrum_;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/pair_analysis.h"
+#include "assessment/band_acceptance.h"
+#include "assessment/rail_assessment.h"
+#include "assessment/roughness_spectrum.h"
+
+namespace sundrel::runs {
+
+// One band of one 100 m section as the library keeps it.
+struct StoredBand {
+    double ratioPercent = 0;                   // share of samples beyond half the limit
+    double peakToPeakMm = 0;                   // of the longest exceeding run
+    std::optional<double> windowSharePercent;  // acceptance; none: band not judged
+    double windowLargestMm = 0;                // largest window peak-to-peak
+};
+
+struct StoredSection {
+    std::string range;  // "%d+%d-->%d+%d"
+    double startM = 0;  // km-post positions of its first and last sample
+    double endM = 0;
+    std::array<StoredBand, 4> bands;
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> levelDb{};
+};
+
+// One rail of a stored run.
+struct StoredRail {
+    recording::RailSide side = recording::RailSide::None;
+    std::string path;    // the file as it was analysed
+    std::string sha256;  // of its bytes, hex
+    // How its profile was made: "four-sensor", "three-sensor-noise" or
+    // "three-sensor"; empty for runs stored before the library kept it
+    // (all of them from the chord of three).
+    std::string inversion;
+    std::vector<StoredSection> sections;
+    std::array<std::optional<double>, assessment::kRoughnessBandCount> runLevelDb{};
+    double grindLengthM = 0;
+    // The profile, evenly spaced: sample i lies at firstM + i * stepM.
+    double firstM = 0;
+    double stepM = 0;
+    std::vector<float> profileMm;
+};
+
+// An analysed pair as the run library keeps it.
+struct StoredRun {
+    std::int64_t id = 0;    // the library's; 0 before it was stored
+    std::string identity;   // the recordings' fingerprint (runIdentity)
+    std::string startTime;  // "YYYYMMDDhhmmss"
+    std::string line;       // UTF-8
+    std::string department;
+    std::string staff;
+    bool forward = true;
+    double startM = 0;  // km-post range
+    double endM = 0;
+    double metresPerFrame = 0;  // dEncoder of the files
+    analysis::Thresholds limitsMm{};
+    assessment::AcceptanceSettings acceptance;
+    std::string analysedAt;         // ISO 8601, UTC
+    std::vector<StoredRail> rails;  // left before right
+
+    const StoredRail* rail(recording::RailSide side) const;
+};
+
+// What the library keeps of an analysed pair; each rail's file is known by
+// the SHA-256 its analysis found (else computed here).
+StoredRun storedRunOf(const analysis::PairResult& pair,
+                      const assessment::PairAssessment& assessment,
+                      const std::string& analysedAt = {});
+
+// The fingerprint of a run's recordings, from each rail's side and SHA-256:
+// equal for the same files whatever limits and acceptance settings judged
+// them, so that a judgement under other settings replaces the run's.
+std::string runIdentity(const StoredRun& run);
+
+}  // namespace sundrel::runs

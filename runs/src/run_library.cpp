@@ -1,0 +1,1188 @@
+#include "runs/run_library.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "runs/run_rows.h"
+
+namespace sundrel::runs {
+namespace {
+
+using Kind = LibraryLocation::Kind;
+using Clock = std::chrono::steady_clock;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The column types that differ between the two databases.
+struct Dialect {
+    QString id;
+    QString real;
+    QString blob;
+};
+
+Dialect dialectOf(Kind kind) {
+    if (kind == Kind::Postgres) {
+        return {"BIGSERIAL PRIMARY KEY", "DOUBLE PRECISION", "BYTEA"};
+    }
+    return {"INTEGER PRIMARY KEY", "REAL", "BLOB"};
+}
+
+// PostgreSQL advisory locks of the library, (namespace, key): one for
+// creating and migrating the schema, one per run identity for storing.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1398099524, 0)";
+constexpr const char* kStoreLock = "SELECT pg_advisory_xact_lock(1398099525, hashtext(?))";
+
+// What a failed statement means for what is done next.
+enum class Failure {
+    None,
+    Busy,     // another writer holds the library: wait and try again
+    Lost,     // the server went away: connect again
+    Damaged,  // the database says its file is corrupt
+    Other,
+};
+
+Failure failureOf(Kind kind, const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    if (kind == Kind::Sqlite) {
+        bool ok = false;
+        const int primary = code.toInt(&ok) & 0xff;  // extended codes carry it in the low byte
+        if (!ok) {
+            return Failure::Other;
+        }
+        if (primary == 5 || primary == 6) {  // SQLITE_BUSY, SQLITE_LOCKED
+            return Failure::Busy;
+        }
+        if (primary == 11 || primary == 26) {  // SQLITE_CORRUPT, SQLITE_NOTADB
+            return Failure::Damaged;
+        }
+        return Failure::Other;
+    }
+    // SQLSTATE: serialization failure, deadlock, lock not available; the
+    // connection's class 08 and the server's shutdowns (57P01..57P03).
+    if (code == "40001" || code == "40P01" || code == "55P03") {
+        return Failure::Busy;
+    }
+    if (code.startsWith("08") || code.startsWith("57P0")) {
+        return Failure::Lost;
+    }
+    if (code == "XX001" || code == "XX002") {  // data_corrupted, index_corrupted
+        return Failure::Damaged;
+    }
+    return error.type() == QSqlError::ConnectionError ? Failure::Lost : Failure::Other;
+}
+
+std::string errorText(const QSqlError& error) {
+    return error.text().trimmed().toStdString();
+}
+
+// A column decoded, not yet trusted: a number that is not one reads as NaN,
+// an integer that is not one as kUndecoded (run_rows.h).
+double realOf(const QVariant& value) {
+    if (value.isNull()) {
+        return std::nan("");
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : std::nan("");
+}
+
+std::optional<double> optionalRealOf(const QVariant& value) {
+    return value.isNull() ? std::nullopt : std::optional(realOf(value));
+}
+
+std::int64_t integerOf(const QVariant& value) {
+    if (value.isNull()) {
+        return kUndecoded;
+    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double number = value.toDouble();
+        return std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9e18
+                   ? static_cast<std::int64_t>(number)
+                   : kUndecoded;
+    }
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    return ok ? static_cast<std::int64_t>(number) : kUndecoded;
+}
+
+std::string textOf(const QVariant& value) {
+    return value.toString().toStdString();
+}
+
+QVariant optionalValue(const std::optional<double>& value) {
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+QByteArray profileBytes(const std::vector<float>& samples) {
+    QByteArray bytes(static_cast<qsizetype>(samples.size() * sizeof(float)), '\0');
+    if (!samples.empty()) {  // an empty vector's data() may be null
+        std::memcpy(bytes.data(), samples.data(), static_cast<std::size_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+QString nextConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("sundrel-runs-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+}  // namespace
+
+// One named connection of Qt's, closed and removed with the library.
+struct LibraryConnection {
+    QString name;
+    Kind kind = Kind::Sqlite;
+    Dialect dialect;
+    std::chrono::milliseconds lockWait = RunLibrary::kDefaultLockWait;
+    bool lost = false;  // the server went away: open again before the next use
+    QSqlError lastError;
+
+    // The connection, held rather than looked up by name at every statement
+    // (which takes Qt's lock of all connections of the process).
+    QSqlDatabase db;
+
+    QSqlDatabase database() const { return db; }
+
+    ~LibraryConnection() {
+        if (db.isValid()) {
+            db.close();
+        }
+        db = QSqlDatabase();  // the last handle: the connection can go
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A statement with its values bound in order; false with lastError set.
+    bool execute(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+        if (values.isEmpty()) {  // not prepared: PostgreSQL prepares no BEGIN or SET
+            if (!query.exec(sql)) {
+                lastError = query.lastError();
+                return false;
+            }
+            return true;
+        }
+        if (!query.prepare(sql)) {
+            lastError = query.lastError();
+            return false;
+        }
+        for (const QVariant& value : values) {
+            query.addBindValue(value);
+        }
+        if (!query.exec()) {
+            lastError = query.lastError();
+            return false;
+        }
+        return true;
+    }
+    bool execute(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery query(database());
+        const bool done = execute(query, sql, values);
+        query.finish();
+        return done;
+    }
+
+    // What the last failure means; a PostgreSQL connection that no longer
+    // answers is lost whatever the failure said.
+    Failure lastFailure() {
+        Failure failure = failureOf(kind, lastError);
+        if (kind == Kind::Postgres && failure != Failure::Lost) {
+            // Within a failed transaction the server refuses every statement
+            // (25P02) but still answers.
+            QSqlQuery ping(database());
+            if (!ping.exec(QStringLiteral("SELECT 1")) &&
+                ping.lastError().nativeErrorCode() != QStringLiteral("25P02")) {
+                failure = Failure::Lost;
+            }
+        }
+        if (failure == Failure::Lost) {
+            lost = true;
+        }
+        return failure;
+    }
+
+    // The session's settings: foreign keys on SQLite, how long to wait for
+    // a lock.
+    void configure() {
+        if (kind == Kind::Sqlite) {
+            execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(lockWait.count()));
+        } else {
+            execute(QStringLiteral("SET lock_timeout = %1").arg(lockWait.count()));
+        }
+    }
+
+    // A lost connection opened again; false when the server still does not answer.
+    bool reopen() {
+        db.close();
+        if (!db.open()) {
+            lastError = db.lastError();
+            return false;
+        }
+        lost = false;
+        configure();
+        return true;
+    }
+
+    enum class Transaction { Read, Write, Schema };
+    // Begins a transaction; a write takes the library's write lock at once
+    // (SQLite: BEGIN IMMEDIATE, for a read before the first write would
+    // otherwise meet another writer with SQLITE_BUSY at once instead of
+    // waiting; PostgreSQL: the advisory lock of the run or the schema).
+    bool begin(Transaction transaction, const std::string& identity = {}) {
+        if (kind == Kind::Sqlite) {
+            return execute(transaction == Transaction::Read ? QStringLiteral("BEGIN")
+                                                            : QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        if (transaction == Transaction::Read) {
+            return execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        }
+        if (!execute(QStringLiteral("BEGIN"))) {
+            return false;
+        }
+        const bool locked = transaction == Transaction::Schema
+                                ? execute(QString::fromLatin1(kSchemaLock))
+                                : execute(QString::fromLatin1(kStoreLock), {qs(identity)});
+        if (!locked) {
+            rollback();
+        }
+        return locked;
+    }
+    bool commit() {
+        if (execute(QStringLiteral("COMMIT"))) {
+            return true;
+        }
+        rollback();
+        return false;
+    }
+    void rollback() {
+        const QSqlError kept = lastError;  // the failure that led here
+        execute(QStringLiteral("ROLLBACK"));
+        lastError = kept;
+    }
+};
+
+namespace {
+
+bool mergeRunsOfTheSameRecordings(LibraryConnection& connection);
+
+// What takes a library from one version to the next: statements, then
+// (where the step needs more than SQL) a function over the data.
+struct MigrationStep {
+    QStringList statements;
+    bool (*then)(LibraryConnection& connection) = nullptr;
+};
+
+// The steps from one version to the next; the first makes version 1 from
+// nothing.
+std::vector<MigrationStep> migrations(const Dialect& d) {
+    QStringList toVersion1 = {
+        "CREATE TABLE library_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE runs (id " + d.id +
+            ", identity TEXT NOT NULL UNIQUE, start_time TEXT NOT NULL, line TEXT NOT NULL,"
+            " department TEXT NOT NULL, staff TEXT NOT NULL, forward INTEGER NOT NULL,"
+            " start_m " +
+            d.real + " NOT NULL, end_m " + d.real +
+            " NOT NULL,"
+            " metres_per_frame " +
+            d.real + " NOT NULL, limit_1 " + d.real +
+            " NOT NULL,"
+            " limit_2 " +
+            d.real + " NOT NULL, limit_3 " + d.real +
+            " NOT NULL,"
+            " limit_4 " +
+            d.real + " NOT NULL, analysed_at TEXT NOT NULL)",
+        "CREATE INDEX runs_by_line ON runs (line, start_time)",
+        "CREATE TABLE run_files (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+        " rail INTEGER NOT NULL, path TEXT NOT NULL, sha256 TEXT NOT NULL,"
+        " PRIMARY KEY (run_id, rail))",
+        "CREATE TABLE run_sections (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+        " rail INTEGER NOT NULL, section INTEGER NOT NULL, band INTEGER NOT NULL,"
+        " range_text TEXT NOT NULL, start_m " +
+            d.real + " NOT NULL, end_m " + d.real + " NOT NULL, ratio " + d.real +
+            " NOT NULL, peak_to_peak " + d.real +
+            " NOT NULL,"
+            " PRIMARY KEY (run_id, rail, section, band))",
+        "INSERT INTO library_meta (name, value) VALUES ('schema_version', '1')",
+    };
+    QString levels;
+    for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
+        levels += ", level_" + QString::number(b) + " " + d.real;
+    }
+    QStringList toVersion2 = {
+        "ALTER TABLE runs ADD COLUMN acceptance TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE run_sections ADD COLUMN window_share " + d.real,
+        "ALTER TABLE run_sections ADD COLUMN window_largest " + d.real + " NOT NULL DEFAULT 0",
+        "ALTER TABLE run_files ADD COLUMN grind_length_m " + d.real + " NOT NULL DEFAULT 0",
+        "CREATE TABLE run_spectra (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+        " rail INTEGER NOT NULL, section INTEGER NOT NULL" +
+            levels + ", PRIMARY KEY (run_id, rail, section))",
+        "CREATE TABLE run_profiles (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+        " rail INTEGER NOT NULL, first_m " +
+            d.real + " NOT NULL, step_m " + d.real + " NOT NULL, samples " + d.blob +
+            " NOT NULL, PRIMARY KEY (run_id, rail))",
+        "UPDATE library_meta SET value = '2' WHERE name = 'schema_version'",
+    };
+    // Version 3 knows a run by its recordings alone, so that a change of the
+    // acceptance settings judges the run again instead of adding another.
+    QStringList toVersion3 = {
+        "UPDATE library_meta SET value = '3' WHERE name = 'schema_version'",
+    };
+    // Version 4 keeps how each rail's profile was made.
+    QStringList toVersion4 = {
+        "ALTER TABLE run_files ADD COLUMN inversion TEXT NOT NULL DEFAULT ''",
+        "UPDATE library_meta SET value = '4' WHERE name = 'schema_version'",
+    };
+    return {{toVersion1}, {toVersion2}, {toVersion3, mergeRunsOfTheSameRecordings}, {toVersion4}};
+}
+
+// The tables a library of each version holds.
+std::vector<QString> tablesOfVersion(int version) {
+    std::vector<QString> tables = {"library_meta", "runs", "run_files", "run_sections"};
+    if (version >= 2) {
+        tables.insert(tables.end(), {"run_spectra", "run_profiles"});
+    }
+    return tables;
+}
+
+// What a database holds, looked at before anything is written to it.
+struct LibraryState {
+    enum class What { Empty, Library, Foreign, Damaged, Unreadable };
+    What what = What::Empty;
+    int version = 0;     // of a library
+    std::string detail;  // why foreign, damaged or unreadable
+};
+
+LibraryState inspect(LibraryConnection& connection) {
+    using What = LibraryState::What;
+    const auto failed = [&](const char* doing) {
+        const Failure failure = connection.lastFailure();
+        const std::string text = doing + std::string("：") + errorText(connection.lastError);
+        if (failure == Failure::Damaged) {
+            // A SQLite file began as one (prepareSqliteFile): one SQLite
+            // cannot read is damaged.
+            return LibraryState{What::Damaged, 0, text};
+        }
+        return LibraryState{What::Unreadable, 0, text};
+    };
+    QSqlQuery query(connection.database());
+    const QString listing = connection.kind == Kind::Sqlite
+                                ? QStringLiteral(
+                                      "SELECT name FROM sqlite_master WHERE type = 'table'"
+                                      " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                                : QStringLiteral(
+                                      "SELECT table_name FROM information_schema.tables"
+                                      " WHERE table_schema = current_schema()");
+    if (!connection.execute(query, listing)) {
+        return failed("无法列出表");
+    }
+    std::set<QString> tables;
+    while (query.next()) {
+        tables.insert(query.value(0).toString());
+    }
+    query.finish();
+    if (tables.empty()) {
+        return {What::Empty, 0, {}};
+    }
+    if (tables.count(QStringLiteral("library_meta")) == 0) {
+        return {What::Foreign, 0, "其中的表不是运行库的"};
+    }
+    if (!connection.execute(query, QStringLiteral("SELECT value FROM library_meta WHERE name = ?"),
+                            {QStringLiteral("schema_version")})) {
+        return failed("无法读取结构版本");
+    }
+    const std::optional<QString> stored =
+        query.next() ? std::optional(query.value(0).toString()) : std::nullopt;
+    query.finish();
+    bool ok = false;
+    const int version = stored ? stored->toInt(&ok) : 0;
+    if (!ok || version < 1) {
+        return {What::Foreign, 0, "没有运行库的结构版本"};
+    }
+    if (version <= RunLibrary::kSchemaVersion) {
+        for (const QString& table : tablesOfVersion(version)) {
+            if (tables.count(table) == 0) {
+                return {What::Damaged, version, "缺少表 " + table.toStdString()};
+            }
+        }
+    }
+    return {What::Library, version, {}};
+}
+
+std::string refusalOf(const LibraryState& state, const LibraryLocation& location) {
+    switch (state.what) {
+        case LibraryState::What::Foreign:
+            return "运行库（" + location.describe() + "）不是本程序的运行库（" + state.detail +
+                   "），未作任何改动";
+        case LibraryState::What::Damaged:
+            return "运行库已损坏（" + location.describe() + "）：" + state.detail +
+                   "；未作任何改动";
+        case LibraryState::What::Unreadable:
+            return "运行库无法读取（" + location.describe() + "）：" + state.detail;
+        default:
+            return {};
+    }
+}
+
+// A SQLite file before SQLite opens it: a missing one is created empty
+// with the mode of the program's other new files (SQLite would give 0644
+// less the umask; reports and config.ini get 0666 less the umask, so that
+// a crew's shared folder under umask 002 stays writable by the group). An
+// empty one is a new library; any other must start as SQLite files do.
+bool prepareSqliteFile(const LibraryLocation& location, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path file(location.path);
+    std::error_code ignored;
+    if (file.has_parent_path()) {
+        fs::create_directories(file.parent_path(), ignored);
+    }
+    const int fd = ::open(location.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    struct stat status {};
+    if (::stat(location.path.c_str(), &status) != 0) {
+        return true;  // SQLite says why it cannot open it
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = "运行库无法打开（" + location.describe() + "）：不是文件";
+        return false;
+    }
+    if (status.st_size == 0) {
+        return true;
+    }
+    char header[100] = {};
+    std::ifstream in(location.path, std::ios::binary);
+    in.read(header, sizeof header);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (!in && !in.eof()) {
+        return true;  // unreadable: SQLite says so
+    }
+    static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+    if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        error = "运行库（" + location.describe() +
+                "）不是本程序的运行库（不是 SQLite 数据库文件），未作任何改动";
+        return false;
+    }
+    if (got < sizeof header) {
+        error = "运行库已损坏（" + location.describe() + "）：文件不完整；未作任何改动";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<LibraryConnection> connectTo(const LibraryLocation& location,
+                                             std::chrono::milliseconds lockWait,
+                                             std::string& error) {
+    auto connection = std::make_unique<LibraryConnection>();
+    connection->name = nextConnectionName();
+    connection->kind = location.kind;
+    connection->dialect = dialectOf(location.kind);
+    connection->lockWait = lockWait;
+    const bool postgres = location.kind == Kind::Postgres;
+    connection->db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", connection->name);
+    QSqlDatabase& db = connection->db;
+    if (!db.isValid()) {
+        error = std::string("运行库无法打开：缺少") + (postgres ? "PostgreSQL" : "SQLite") +
+                "数据库驱动";
+        return nullptr;
+    }
+    if (postgres) {
+        db.setHostName(qs(location.host));
+        db.setPort(location.port != 0 ? location.port : -1);
+        db.setDatabaseName(qs(location.database));
+        db.setUserName(qs(location.user));
+        db.setPassword(qs(location.password));
+        // Qt hands the options to libpq's connection string (';' between
+        // them); without a password given, libpq takes it from PGPASSWORD,
+        // the password file or the service.
+        QStringList options = {QStringLiteral("connect_timeout=3")};
+        for (const auto& [name, value] : location.options) {
+            QString quoted = qs(value);
+            quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+            options.append(qs(name) + "='" + quoted + "'");
+        }
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+    } else {
+        if (!prepareSqliteFile(location, error)) {
+            return nullptr;
+        }
+        db.setDatabaseName(qs(location.path));
+        // Another program writing: wait for it rather than fail at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWait.count()));
+    }
+    if (!db.open()) {
+        const QString text = db.lastError().text().trimmed();
+        error = "运行库无法打开（" + location.describe() + "）" +
+                (text.isEmpty() ? std::string() : "：" + text.toStdString());
+        return nullptr;
+    }
+    connection->configure();
+    return connection;
+}
+
+// Brings the schema from `from` to `to` within the transaction begun.
+bool migrate(LibraryConnection& connection, int from, int to, std::string& error) {
+    const std::vector<MigrationStep> steps = migrations(connection.dialect);
+    for (int version = from; version < to; ++version) {
+        const MigrationStep& step = steps[static_cast<std::size_t>(version)];
+        for (const QString& statement : step.statements) {
+            if (!connection.execute(statement)) {
+                error = "运行库升级失败：" + errorText(connection.lastError);
+                return false;
+            }
+        }
+        if (step.then != nullptr && !step.then(connection)) {
+            error = "运行库升级失败：" + errorText(connection.lastError);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Creates or migrates the schema to `target` under the schema lock, looking
+// again once it is held: of jobs that start together on a new library, one
+// creates it and the others find it made. `exactlyNew`: only an empty
+// database (createAtVersion).
+bool settleSchema(LibraryConnection& connection, const LibraryLocation& location, int target,
+                  bool exactlyNew, std::string& error) {
+    using What = LibraryState::What;
+    // Why a library in `state` is left alone; none when it can be created
+    // or brought to `target`.
+    const auto refusal = [&](const LibraryState& state) -> std::optional<std::string> {
+        if (exactlyNew && state.what != What::Empty) {
+            return state.what == What::Library ? std::string("运行库已存在")
+                                               : refusalOf(state, location);
+        }
+        if (state.what != What::Empty && state.what != What::Library) {
+            return refusalOf(state, location);
+        }
+        if (state.version > RunLibrary::kSchemaVersion) {
+            return "运行库（" + location.describe() + "）由较新版本的程序写入（结构版本" +
+                   std::to_string(state.version) + "，本程序只认识到版本" +
+                   std::to_string(RunLibrary::kSchemaVersion) + "），未作任何改动";
+        }
+        return std::nullopt;
+    };
+    LibraryState state = inspect(connection);
+    if (const auto refused = refusal(state)) {
+        error = *refused;
+        return false;  // no lock taken, nothing written
+    }
+    if (!exactlyNew && state.what == What::Library && state.version >= target) {
+        return true;  // the usual open: nothing to write
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (connection.begin(LibraryConnection::Transaction::Schema)) {
+            break;
+        }
+        const Failure failure = connection.lastFailure();
+        if (failure == Failure::Busy && attempt < 3) {
+            continue;  // waited a whole lockWait already: a few more at most
+        }
+        error = (failure == Failure::Damaged ? "运行库已损坏（" : "运行库无法写入（") +
+                location.describe() + "）：" + errorText(connection.lastError);
+        return false;
+    }
+    // Another job may have created or migrated it while this one waited.
+    state = inspect(connection);
+    if (const auto refused = refusal(state)) {
+        connection.rollback();
+        error = *refused;
+        return false;
+    }
+    if (state.version < target && !migrate(connection, state.version, target, error)) {
+        connection.rollback();
+        error = "运行库（" + location.describe() + "）" + error;
+        return false;
+    }
+    if (!connection.commit()) {
+        error = "运行库无法写入（" + location.describe() + "）：" + errorText(connection.lastError);
+        return false;
+    }
+    return true;
+}
+
+// Runs of the same recordings judged under other settings, as libraries
+// before version 3 kept them, become one run: the newest judgement (the
+// latest analysed_at, the later id of two alike) with every part of it,
+// known by the recordings' identity. A run without files keeps its identity.
+bool mergeRunsOfTheSameRecordings(LibraryConnection& connection) {
+    struct Judged {
+        std::string analysedAt;
+        StoredRun recordings;  // the rails' sides and digests
+    };
+    std::map<std::int64_t, Judged> runs;
+    QSqlQuery query(connection.database());
+    if (!connection.execute(query, "SELECT id, analysed_at FROM runs")) {
+        return false;
+    }
+    while (query.next()) {
+        runs[query.value(0).toLongLong()].analysedAt = query.value(1).toString().toStdString();
+    }
+    if (!connection.execute(query,
+                            "SELECT run_id, rail, sha256 FROM run_files ORDER BY run_id, rail")) {
+        return false;
+    }
+    while (query.next()) {
+        const auto found = runs.find(query.value(0).toLongLong());
+        if (found != runs.end()) {
+            StoredRail rail;
+            rail.side = static_cast<recording::RailSide>(query.value(1).toInt());
+            rail.sha256 = query.value(2).toString().toStdString();
+            found->second.recordings.rails.push_back(std::move(rail));
+        }
+    }
+    query.finish();
+    std::map<std::string, std::int64_t> newest;  // identity -> run kept
+    std::vector<std::int64_t> merged;
+    for (const auto& [id, judged] : runs) {  // by id: of two alike, the later wins
+        if (judged.recordings.rails.empty()) {
+            continue;
+        }
+        const auto [kept, first] = newest.emplace(runIdentity(judged.recordings), id);
+        if (first) {
+            continue;
+        }
+        if (judged.analysedAt >= runs.at(kept->second).analysedAt) {
+            merged.push_back(kept->second);
+            kept->second = id;
+        } else {
+            merged.push_back(id);
+        }
+    }
+    for (const std::int64_t id : merged) {
+        for (const char* table :
+             {"run_files", "run_sections", "run_spectra", "run_profiles", "runs"}) {
+            const QString column = std::strcmp(table, "runs") == 0 ? "id" : "run_id";
+            if (!connection.execute(
+                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column),
+                    {QVariant::fromValue(id)})) {
+                return false;
+            }
+        }
+    }
+    for (const auto& [identity, id] : newest) {
+        if (!connection.execute("UPDATE runs SET identity = ? WHERE id = ?",
+                                {qs(identity), QVariant::fromValue(id)})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Names a run in a message: its start time and line.
+std::string runName(const StoredRun& run) {
+    return (run.startTime.empty() ? std::string("?") : run.startTime) +
+           (run.line.empty() ? std::string() : " " + run.line);
+}
+
+// What a failed read says: damaged, or not readable for another reason.
+std::string readFailure(LibraryConnection& connection, const LibraryLocation& location) {
+    const Failure failure = connection.lastFailure();
+    return (failure == Failure::Damaged ? "运行库已损坏（" : "运行库无法读取（") +
+           location.describe() + "）：" + errorText(connection.lastError);
+}
+
+}  // namespace
+
+RunLibrary::RunLibrary(LibraryLocation location, std::unique_ptr<LibraryConnection> connection)
+    : location_(std::move(location)), connection_(std::move(connection)) {}
+
+RunLibrary::~RunLibrary() = default;
+
+std::unique_ptr<RunLibrary> RunLibrary::open(const LibraryLocation& location, std::string& error) {
+    std::unique_ptr<LibraryConnection> connection = connectTo(location, kDefaultLockWait, error);
+    if (!connection || !settleSchema(*connection, location, kSchemaVersion, false, error)) {
+        return nullptr;
+    }
+    return std::unique_ptr<RunLibrary>(new RunLibrary(location, std::move(connection)));
+}
+
+bool RunLibrary::createAtVersion(const LibraryLocation& location, int version, std::string& error) {
+    std::unique_ptr<LibraryConnection> connection = connectTo(location, kDefaultLockWait, error);
+    return connection &&
+           settleSchema(*connection, location, std::clamp(version, 1, kSchemaVersion), true, error);
+}
+
+int RunLibrary::schemaVersion() const {
+    const LibraryState state = inspect(*connection_);
+    return state.what == LibraryState::What::Library ? state.version : 0;
+}
+
+void RunLibrary::setLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    connection_->lockWait = wait;
+    connection_->configure();
+}
+
+std::int64_t RunLibrary::store(const StoredRun& run, std::string& error) {
+    error.clear();
+    if (const std::optional<std::string> problem = runProblem(run)) {
+        error =
+            "运行（" + runName(run) + "）未存入运行库（" + location_.describe() + "）：" + *problem;
+        return 0;
+    }
+    LibraryConnection& c = *connection_;
+    const Clock::time_point deadline = Clock::now() + lockWait_;
+    // One attempt: the whole run in one transaction that holds the write
+    // lock from its start; 0 with the failure in c.lastError.
+    const auto attempt = [&]() -> std::int64_t {
+        if (!c.begin(LibraryConnection::Transaction::Write, run.identity)) {
+            return 0;
+        }
+        const auto fail = [&] {
+            c.rollback();
+            return std::int64_t{0};
+        };
+        const QVariantList fields = {qs(run.startTime),
+                                     qs(run.line),
+                                     qs(run.department),
+                                     qs(run.staff),
+                                     run.forward ? 1 : 0,
+                                     run.startM,
+                                     run.endM,
+                                     run.metresPerFrame,
+                                     run.limitsMm[0],
+                                     run.limitsMm[1],
+                                     run.limitsMm[2],
+                                     run.limitsMm[3],
+                                     qs(run.analysedAt),
+                                     qs(acceptanceText(run.acceptance))};
+        QSqlQuery query(c.database());
+        if (!c.execute(query, "SELECT id FROM runs WHERE identity = ?", {qs(run.identity)})) {
+            return fail();
+        }
+        std::int64_t id = query.next() ? query.value(0).toLongLong() : 0;
+        query.finish();
+        if (id != 0) {
+            // The same recordings: the run is judged anew, under the settings
+            // of this judgement (the newest one wins).
+            QVariantList values = fields;
+            values.append(QVariant::fromValue(id));
+            if (!c.execute(query,
+                           "UPDATE runs SET start_time = ?, line = ?, department = ?, staff = ?,"
+                           " forward = ?, start_m = ?, end_m = ?, metres_per_frame = ?,"
+                           " limit_1 = ?, limit_2 = ?, limit_3 = ?, limit_4 = ?, analysed_at = ?,"
+                           " acceptance = ? WHERE id = ?",
+                           values)) {
+                return fail();
+            }
+            for (const char* table : {"run_files", "run_sections", "run_spectra", "run_profiles"}) {
+                if (!c.execute(query, QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(table),
+                               {QVariant::fromValue(id)})) {
+                    return fail();
+                }
+            }
+        } else {
+            QVariantList values = {qs(run.identity)};
+            values.append(fields);
+            if (!c.execute(query,
+                           "INSERT INTO runs (identity, start_time, line, department, staff,"
+                           " forward, start_m, end_m, metres_per_frame, limit_1, limit_2,"
+                           " limit_3, limit_4, analysed_at, acceptance) VALUES (?, ?, ?, ?, ?, ?,"
+                           " ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                           values) ||
+                !query.next()) {
+                return fail();
+            }
+            id = query.value(0).toLongLong();
+            query.finish();
+        }
+        const QVariant runId = QVariant::fromValue(id);
+        QSqlQuery sections(c.database());
+        if (!sections.prepare("INSERT INTO run_sections (run_id, rail, section, band, range_text,"
+                              " start_m, end_m, ratio, peak_to_peak, window_share, window_largest)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
+            c.lastError = sections.lastError();
+            return fail();
+        }
+        QString spectrumColumns;
+        QString spectrumMarks;
+        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
+            spectrumColumns += ", level_" + QString::number(b);
+            spectrumMarks += ", ?";
+        }
+        QSqlQuery spectra(c.database());
+        if (!spectra.prepare("INSERT INTO run_spectra (run_id, rail, section" + spectrumColumns +
+                             ") VALUES (?, ?, ?" + spectrumMarks + ")")) {
+            c.lastError = spectra.lastError();
+            return fail();
+        }
+        const auto storeLevels =
+            [&](int rail, int section,
+                const std::array<std::optional<double>, assessment::kRoughnessBandCount>& levels) {
+                spectra.addBindValue(runId);
+                spectra.addBindValue(rail);
+                spectra.addBindValue(section);
+                for (const std::optional<double>& level : levels) {
+                    spectra.addBindValue(optionalValue(level));
+                }
+                if (!spectra.exec()) {
+                    c.lastError = spectra.lastError();
+                    return false;
+                }
+                return true;
+            };
+        for (const StoredRail& rail : run.rails) {
+            const int side = static_cast<int>(rail.side);
+            if (!c.execute(query,
+                           "INSERT INTO run_files (run_id, rail, path, sha256, grind_length_m,"
+                           " inversion) VALUES (?, ?, ?, ?, ?, ?)",
+                           {runId, side, qs(rail.path), qs(rail.sha256), rail.grindLengthM,
+                            qs(rail.inversion)}) ||
+                !c.execute(query,
+                           "INSERT INTO run_profiles (run_id, rail, first_m, step_m, samples)"
+                           " VALUES (?, ?, ?, ?, ?)",
+                           {runId, side, rail.firstM, rail.stepM, profileBytes(rail.profileMm)}) ||
+                !storeLevels(side, -1, rail.runLevelDb)) {
+                return fail();
+            }
+            for (std::size_t s = 0; s < rail.sections.size(); ++s) {
+                const StoredSection& section = rail.sections[s];
+                for (std::size_t band = 0; band < 4; ++band) {
+                    const StoredBand& b = section.bands[band];
+                    for (const QVariant& value :
+                         {runId, QVariant(side), QVariant(static_cast<int>(s)),
+                          QVariant(static_cast<int>(band)), QVariant(qs(section.range)),
+                          QVariant(section.startM), QVariant(section.endM),
+                          QVariant(b.ratioPercent), QVariant(b.peakToPeakMm),
+                          optionalValue(b.windowSharePercent), QVariant(b.windowLargestMm)}) {
+                        sections.addBindValue(value);
+                    }
+                    if (!sections.exec()) {
+                        c.lastError = sections.lastError();
+                        return fail();
+                    }
+                }
+                if (!storeLevels(side, static_cast<int>(s), section.levelDb)) {
+                    return fail();
+                }
+            }
+        }
+        sections.finish();
+        spectra.finish();
+        query.finish();
+        return c.commit() ? id : 0;
+    };
+    for (int tries = 1;; ++tries) {
+        if (c.lost && !c.reopen()) {
+            break;  // the server still does not answer
+        }
+        if (const std::int64_t id = attempt()) {
+            return id;
+        }
+        const Failure failure = c.lastFailure();
+        const bool again = (failure == Failure::Lost && tries < 3) ||
+                           (failure == Failure::Busy && Clock::now() < deadline);
+        if (!again) {
+            break;
+        }
+        if (failure == Failure::Busy) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * std::min(tries, 10)));
+        }
+    }
+    const Failure failure = failureOf(c.kind, c.lastError);
+    error = "运行（" + runName(run) + "）未存入运行库（" + location_.describe() + "）：" +
+            (failure == Failure::Busy ? "另一程序一直占用着运行库，等候 " +
+                                            std::to_string(lockWait_.count() / 1000) + " 秒未果："
+                                      : std::string("无法写入：")) +
+            errorText(c.lastError);
+    return 0;
+}
+
+std::optional<StoredRun> RunLibrary::load(std::int64_t id, bool withProfiles, std::string* error) {
+    LibraryConnection& c = *connection_;
+    RunRows rows;
+    rows.id = id;
+    // The rows of the run in one read transaction, so that a store of the
+    // same run in between is seen whole or not at all. False on a failure
+    // (in c.lastError); `found` false when there is no such run.
+    bool found = false;
+    const auto read = [&]() -> bool {
+        rows = RunRows{};
+        rows.id = id;
+        found = false;
+        if (!c.begin(LibraryConnection::Transaction::Read)) {
+            return false;
+        }
+        const auto fail = [&] {
+            c.rollback();
+            return false;
+        };
+        const QVariant runId = QVariant::fromValue(id);
+        QSqlQuery query(c.database());
+        query.setForwardOnly(true);
+        if (!c.execute(query,
+                       "SELECT identity, start_time, line, department, staff, forward, start_m,"
+                       " end_m, metres_per_frame, limit_1, limit_2, limit_3, limit_4, analysed_at,"
+                       " acceptance FROM runs WHERE id = ?",
+                       {runId})) {
+            return fail();
+        }
+        if (!query.next()) {
+            query.finish();
+            c.commit();
+            return true;
+        }
+        found = true;
+        RunRow& run = rows.run;
+        run.identity = textOf(query.value(0));
+        run.startTime = textOf(query.value(1));
+        run.line = textOf(query.value(2));
+        run.department = textOf(query.value(3));
+        run.staff = textOf(query.value(4));
+        run.forward = integerOf(query.value(5));
+        run.startM = realOf(query.value(6));
+        run.endM = realOf(query.value(7));
+        run.metresPerFrame = realOf(query.value(8));
+        for (int band = 0; band < 4; ++band) {
+            run.limitsMm[static_cast<std::size_t>(band)] = realOf(query.value(9 + band));
+        }
+        run.analysedAt = textOf(query.value(13));
+        run.acceptance = textOf(query.value(14));
+        if (!c.execute(query,
+                       "SELECT rail, path, sha256, grind_length_m, inversion FROM run_files"
+                       " WHERE run_id = ? ORDER BY rail",
+                       {runId})) {
+            return fail();
+        }
+        while (query.next()) {
+            rows.files.push_back({integerOf(query.value(0)), textOf(query.value(1)),
+                                  textOf(query.value(2)), realOf(query.value(3)),
+                                  textOf(query.value(4))});
+        }
+        if (!c.execute(query,
+                       "SELECT rail, section, band, range_text, start_m, end_m, ratio,"
+                       " peak_to_peak, window_share, window_largest FROM run_sections"
+                       " WHERE run_id = ? ORDER BY rail, section, band",
+                       {runId})) {
+            return fail();
+        }
+        while (query.next()) {
+            rows.sections.push_back({integerOf(query.value(0)), integerOf(query.value(1)),
+                                     integerOf(query.value(2)), textOf(query.value(3)),
+                                     realOf(query.value(4)), realOf(query.value(5)),
+                                     realOf(query.value(6)), realOf(query.value(7)),
+                                     optionalRealOf(query.value(8)), realOf(query.value(9))});
+        }
+        QString levels;
+        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
+            levels += ", level_" + QString::number(b);
+        }
+        if (!c.execute(query,
+                       "SELECT rail, section" + levels + " FROM run_spectra WHERE run_id = ?",
+                       {runId})) {
+            return fail();
+        }
+        while (query.next()) {
+            SpectrumRow& row = rows.spectra.emplace_back();
+            row.rail = integerOf(query.value(0));
+            row.section = integerOf(query.value(1));
+            for (std::size_t b = 0; b < row.levelDb.size(); ++b) {
+                row.levelDb[b] = optionalRealOf(query.value(static_cast<int>(2 + b)));
+            }
+        }
+        if (withProfiles) {
+            if (!c.execute(query,
+                           "SELECT rail, first_m, step_m, samples FROM run_profiles"
+                           " WHERE run_id = ?",
+                           {runId})) {
+                return fail();
+            }
+            while (query.next()) {
+                const QByteArray bytes = query.value(3).toByteArray();
+                rows.profiles.push_back(
+                    {integerOf(query.value(0)), realOf(query.value(1)), realOf(query.value(2)),
+                     std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+            }
+        }
+        query.finish();
+        return c.commit();
+    };
+    bool done = (!c.lost || c.reopen()) && read();
+    if (!done && c.lastFailure() == Failure::Lost && c.reopen()) {
+        done = read();
+    }
+    if (!done) {
+        if (error != nullptr) {
+            *error = readFailure(c, location_);
+        }
+        return std::nullopt;
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    std::string problem;
+    std::optional<StoredRun> run = runFromRows(rows, problem);
+    if (!run && error != nullptr) {
+        *error = "运行库已损坏（" + location_.describe() + "）：" + problem;
+    }
+    return run;
+}
+
+std::vector<RunLibrary::RunSummary> RunLibrary::runs(const std::string& line, std::string* error) {
+    LibraryConnection& c = *connection_;
+    std::vector<RunSummary> summaries;
+    std::string problem;
+    const auto read = [&]() -> bool {
+        summaries.clear();
+        if (!c.begin(LibraryConnection::Transaction::Read)) {
+            return false;
+        }
+        const bool all = line.empty();
+        QSqlQuery query(c.database());
+        query.setForwardOnly(true);
+        if (!c.execute(query,
+                       QStringLiteral("SELECT id, start_time, line, start_m, end_m, analysed_at,"
+                                      " identity FROM runs%1 ORDER BY start_time, id")
+                           .arg(all ? QString() : QStringLiteral(" WHERE line = ?")),
+                       all ? QVariantList{} : QVariantList{qs(line)})) {
+            c.rollback();
+            return false;
+        }
+        while (query.next()) {
+            RunSummary summary;
+            summary.id = integerOf(query.value(0));
+            summary.startTime = textOf(query.value(1));
+            summary.line = textOf(query.value(2));
+            summary.startM = realOf(query.value(3));
+            summary.endM = realOf(query.value(4));
+            summary.analysedAt = textOf(query.value(5));
+            summary.identity = textOf(query.value(6));
+            summaries.push_back(std::move(summary));
+        }
+        if (!c.execute(query, "SELECT run_id, path FROM run_files ORDER BY run_id, rail")) {
+            c.rollback();
+            return false;
+        }
+        std::map<std::int64_t, std::vector<std::string>> files;
+        while (query.next()) {
+            files[integerOf(query.value(0))].push_back(textOf(query.value(1)));
+        }
+        query.finish();
+        for (RunSummary& summary : summaries) {
+            if (const auto found = files.find(summary.id); found != files.end()) {
+                summary.files = std::move(found->second);
+            }
+        }
+        return c.commit();
+    };
+    bool done = (!c.lost || c.reopen()) && read();
+    if (!done && c.lastFailure() == Failure::Lost && c.reopen()) {
+        done = read();
+    }
+    if (!done) {
+        problem = readFailure(c, location_);
+    }
+    for (const RunSummary& summary : summaries) {
+        if (!problem.empty()) {
+            break;
+        }
+        if (summary.id <= 0 || !isPlausiblePosition(summary.startM) ||
+            !isPlausiblePosition(summary.endM) || summary.files.size() > 2) {
+            problem = "运行库已损坏（" + location_.describe() + "）：运行 " +
+                      std::to_string(summary.id) + " 的编号、公里标或文件无效";
+        }
+    }
+    if (!problem.empty()) {
+        summaries.clear();
+        if (error != nullptr) {
+            *error = problem;
+        }
+    }
+    return summaries;
+}
+
+std::optional<std::vector<RunLibrary::SectionValue>> RunLibrary::sectionValues(
+    const std::string& line, double fromM, double toM, std::size_t band, std::string& error) {
+    if (!isPlausiblePosition(fromM) || !isPlausiblePosition(toM)) {
+        error = "公里标范围不是有限的数或超出 ±10000 km";
+        return std::nullopt;
+    }
+    if (band > 3) {
+        error = "波段应为 0..3";
+        return std::nullopt;
+    }
+    LibraryConnection& c = *connection_;
+    std::vector<SectionValue> values;
+    const double low = std::min(fromM, toM);
+    const double high = std::max(fromM, toM);
+    const auto read = [&]() -> bool {
+        values.clear();
+        QSqlQuery query(c.database());
+        query.setForwardOnly(true);
+        // A section overlaps when it starts before the range ends and ends
+        // after it starts, whichever way its positions run.
+        if (!c.execute(query,
+                       "SELECT r.id, r.start_time, s.rail, s.start_m, s.end_m, s.window_largest,"
+                       " s.window_share FROM runs r JOIN run_sections s ON s.run_id = r.id"
+                       " WHERE r.line = ? AND s.band = ?"
+                       " AND (CASE WHEN s.start_m < s.end_m THEN s.start_m ELSE s.end_m END) <= ?"
+                       " AND (CASE WHEN s.start_m < s.end_m THEN s.end_m ELSE s.start_m END) >= ?"
+                       " ORDER BY r.start_time, r.id, s.rail, s.section",
+                       {qs(line), static_cast<int>(band), high, low})) {
+            return false;
+        }
+        while (query.next()) {
+            SectionValue value;
+            value.runId = integerOf(query.value(0));
+            value.startTime = textOf(query.value(1));
+            const std::int64_t side = integerOf(query.value(2));
+            value.side = side == 1 || side == 2 ? static_cast<recording::RailSide>(side)
+                                                : recording::RailSide::None;
+            value.startM = realOf(query.value(3));
+            value.endM = realOf(query.value(4));
+            value.peakToPeakMm = realOf(query.value(5));
+            value.windowSharePercent = optionalRealOf(query.value(6));
+            values.push_back(value);
+        }
+        query.finish();
+        return true;
+    };
+    bool done = (!c.lost || c.reopen()) && read();
+    if (!done && c.lastFailure() == Failure::Lost && c.reopen()) {
+        done = read();
+    }
+    if (!done) {
+        error = readFailure(c, location_);
+        return std::nullopt;
+    }
+    for (const SectionValue& value : values) {
+        const bool sound =
+            value.runId > 0 && value.side != recording::RailSide::None &&
+            isPlausiblePosition(value.startM) && isPlausiblePosition(value.endM) &&
+            std::isfinite(value.peakToPeakMm) && value.peakToPeakMm >= 0 &&
+            value.peakToPeakMm <= kLargestPeakToPeakMm &&
+            (!value.windowSharePercent ||
+             (std::isfinite(*value.windowSharePercent) && *value.windowSharePercent >= 0 &&
+              *value.windowSharePercent <= 100.000001));
+        if (!sound) {
+            error = "运行库已损坏（" + location_.describe() + "）：运行 " +
+                    std::to_string(value.runId) + " 的区段位置或数值无效";
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+}  // namespace sundrel::runs
