@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
 
     if (!options.recording.isEmpty()) {
         window->openRecording(options.recording);
+        if (!options.screenshot.isEmpty()) {
+            window->waitForAnalysis();  // the picture shows the recording analysed
+        }
     }
     if (!options.screenshot.isEmpty()) {
         // Choose as the user would, then let the window settle, render it and

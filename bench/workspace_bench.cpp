@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 4; ++run) {
         const auto start = std::chrono::steady_clock::now();
         panel->analyseFile(QString::fromStdString(pair.leftPath));
+        panel->waitForAnalysis();
         const auto end = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         (run == 0 ? first : best) = run == 0 ? ms : std::min(best, ms);
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
         const auto second = sundrel::synth::writeRecordingPair(other, (folder / "runs").string());
         const auto start = std::chrono::steady_clock::now();
         panel->analyseFile(QString::fromStdString(second.leftPath));
+        panel->waitForAnalysis();
         const auto end = std::chrono::steady_clock::now();
         another = std::chrono::duration<double, std::milli>(end - start).count();
         anotherFrames = second.frames;

@@ -102,6 +102,7 @@ TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
     panel_->setFileChooser([this] { return QString::fromStdString(pair_.rightPath); });
     const core::PanelMessage open{static_cast<std::uintptr_t>(core::PanelCode::OpenFile), 0, 0, 0};
     messenger_->send(core::PanelSlot::AnalysisControl, open);
+    EXPECT_TRUE(panel_->waitForAnalysis());
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(frame_->windowTitle(), QString::fromStdString(pair_.rightPath));
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("线路名称")), QString::fromUtf8("京沪线"));
@@ -125,6 +126,7 @@ TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
 // arrays the result holds, not copies.
 TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     ASSERT_TRUE(panel_->lastPair());
     const PairResult& pair = *panel_->lastPair();
     const struct {
@@ -171,6 +173,7 @@ TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
 // it is the largest; with a limit of 0.1 mm it exceeds along the run.
 TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowTheSettings) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     ASSERT_TRUE(panel_->lastAssessment());
     auto* acceptance =
         dynamic_cast<CAcceptanceDlg*>(registry_.lookup(core::PanelSlot::AcceptanceView));
@@ -189,6 +192,7 @@ TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowT
     panel_->setAcceptanceEditor([&](const assessment::AcceptanceSettings&) { return strict; });
     messenger_->send(core::PanelSlot::AnalysisControl,
                      {static_cast<std::uintptr_t>(core::PanelCode::EditAcceptance), 0, 0, 0});
+    EXPECT_TRUE(panel_->waitForAnalysis());
     EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
     EXPECT_EQ(grid->item(6, 6)->text(), QString::fromUtf8("不合格")) << "right, 300-1000 mm";
     QTableWidget* stretches = acceptance->stretchGrid();
@@ -234,6 +238,7 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     const auto later = synth::writeRecordingPair(after, (folder_ / "after").string());
 
     panel_->analyseFile(QString::fromStdString(earlier.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     RunLibraryService* service = panel_->runLibrary();
     ASSERT_NE(service, nullptr);
     ASSERT_TRUE(service->current());
@@ -241,6 +246,7 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     EXPECT_NE(first, 0);
     EXPECT_TRUE(fs::exists(folder_ / "runs.sqlite")) << "the working folder: no storage folder set";
     panel_->analyseFile(QString::fromStdString(later.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     ASSERT_NE(service->current()->id, 0);
     ASSERT_NE(service->current()->id, first);
 
@@ -252,6 +258,7 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
         return std::optional(RunLibraryService::Choice{first, {}});
     });
     frame_->onCommand(core::ID_BTN_COMPARE_RUNS);
+    EXPECT_TRUE(panel_->waitForAnalysis());
     EXPECT_EQ(offered, std::vector<std::int64_t>{first}) << "the line's other runs";
     auto* compare = dynamic_cast<CCompareDlg*>(registry_.lookup(core::PanelSlot::CompareView));
     ASSERT_NE(compare, nullptr);
@@ -272,6 +279,8 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     EXPECT_GT(compare->beforeProfile()->pointCount(), 1000u);
 
     frame_->onCommand(core::ID_BTN_SECTION_HISTORY);
+    EXPECT_TRUE(panel_->waitForAnalysis());
+    EXPECT_EQ(page->tabs()->currentWidget(), page->view(core::PanelSlot::HistoryView));
     auto* history = dynamic_cast<CHistoryDlg*>(registry_.lookup(core::PanelSlot::HistoryView));
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->stretchChooser()->count(), 3);
@@ -284,6 +293,7 @@ TEST_F(AnalysisWorkspaceTest, AnUnreachableLibraryIsSaidAndTheAnalysisStands) {
     core::copyText(frame_->settings().chLibrary, sizeof frame_->settings().chLibrary,
                    "postgresql://sundrel@127.0.0.1:1/runs");
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     const QString status = frame_->statusBarWidget()->currentMessage();
     EXPECT_TRUE(status.startsWith(QString::fromUtf8("运行库无法打开"))) << status.toStdString();
     EXPECT_EQ(report_->table().rowCount(), 9) << "the analysis completed";
@@ -302,6 +312,7 @@ TEST_F(AnalysisWorkspaceTest, FoldersWithUnderscoreOrDotStillFindTheOtherRail) {
         fs::create_directories(folder);
         const synth::RecordingPair pair = synth::writeRecordingPair(plan, folder.string());
         panel_->analyseFile(QString::fromStdString(pair.leftPath));
+        EXPECT_TRUE(panel_->waitForAnalysis());
         const DetailTable& table = report_->table();
         ASSERT_EQ(table.rowCount(), 2 * 2 + 3) << name;
         EXPECT_EQ(table.text(2, 8), "0.00%") << name;  // the left rail, quiet
@@ -331,6 +342,7 @@ TEST_F(AnalysisWorkspaceTest, ALoneRecordingIsAnalysedOnceAndTheStatusBarSaysSo)
          }) {
         SCOPED_TRACE(c.chosen);
         panel_->analyseFile(QString::fromStdString(c.chosen));
+        EXPECT_TRUE(panel_->waitForAnalysis());
         EXPECT_TRUE(messages_.empty());
         const QString status = frame_->statusBarWidget()->currentMessage();
         EXPECT_TRUE(status.startsWith(QString::fromUtf8("未找到另一股钢轨的数据文件")))
@@ -371,6 +383,7 @@ TEST_F(AnalysisWorkspaceTest, ALoneRecordingIsAnalysedOnceAndTheStatusBarSaysSo)
 TEST_F(AnalysisWorkspaceTest, AThresholdOutOfRangeStopsEverything) {
     frame_->ribbon()->setText(core::ID_THRESHOLD_300_1000, "0");
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     EXPECT_EQ(messages_, std::vector<QString>{QString::fromUtf8("300-1000mm波段阈值设置不合理！")});
     EXPECT_EQ(report_->table().rowCount(), 25);
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "******");
@@ -401,6 +414,7 @@ TEST_F(AnalysisWorkspaceTest, ARefusedFileIsSaidWithItsNameAndReason) {
         SCOPED_TRACE(c.path);
         messages_.clear();
         panel_->analyseFile(QString::fromStdString(c.path));
+        EXPECT_TRUE(panel_->waitForAnalysis());
         ASSERT_EQ(messages_.size(), 1u);
         const QString status = frame_->statusBarWidget()->currentMessage();
         for (const QString& part : c.told) {
@@ -412,14 +426,17 @@ TEST_F(AnalysisWorkspaceTest, ARefusedFileIsSaidWithItsNameAndReason) {
 
 TEST_F(AnalysisWorkspaceTest, APathWithoutUnderscoreOnlyClears) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     ASSERT_EQ(report_->table().rowCount(), 9);
     panel_->analyseFile(QString::fromStdString((folder_ / "plain.raw").string()));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     EXPECT_EQ(report_->table().rowCount(), 25);  // cleared, nothing analysed
     EXPECT_EQ(frame_->windowTitle(), QString::fromStdString(pair_.leftPath));
 }
 
 TEST_F(AnalysisWorkspaceTest, TheReportIsWrittenUnderTheStartTimeAndOpened) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     QString opened;
     panel_->setReportOpener([&](const QString& path) {
         opened = path;
@@ -453,6 +470,7 @@ TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideT
     EXPECT_TRUE(opened.isEmpty());
 
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
     const fs::path written = folder_ / "Report" / "20261210223000.pdf";
     ASSERT_TRUE(fs::exists(written));
@@ -477,6 +495,7 @@ TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideT
 TEST_F(AnalysisWorkspaceTest, AnOpenedPairReplacesTheStatusAndFillsTheHistory) {
     frame_->showStatus(QString::fromUtf8("结束采集！"));
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    EXPECT_TRUE(panel_->waitForAnalysis());
     const QString information = frame_->statusBarWidget()->information();
     EXPECT_FALSE(information.contains(QString::fromUtf8("结束采集"))) << information.toStdString();
     EXPECT_TRUE(information.startsWith(QString::fromUtf8("分析完成：")))
@@ -559,6 +578,7 @@ TEST(FirstStartAnalysis, TheShippedSettingsAcceptAnAnalysis) {
             dynamic_cast<CCDetailReport*>(registry.lookup(core::PanelSlot::DetailedReport));
         ASSERT_TRUE(panel != nullptr && report != nullptr);
         panel->analyseFile(QString::fromStdString(pair.leftPath));
+        EXPECT_TRUE(panel->waitForAnalysis());
         EXPECT_EQ(messages, std::vector<QString>{});  // no warning, no refused threshold
         EXPECT_EQ(report->table().rowCount(), 2 * 3 + 3);
     }

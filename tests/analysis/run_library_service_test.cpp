@@ -1,13 +1,12 @@
 // The program's side of the run library, without the main window: pairs
-// judged as the analysis panel hands them over, the choice of 前后对比.
+// analysed, judged and stored by the workspace, the choice of 前后对比.
 #include "analysis/ui/run_library_service.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "analysis/pair_analysis.h"
-#include "analysis/pair_assessment.h"
+#include "analysis/workspace/analysis_workspace.h"
 #include "assessment/rail_assessment.h"
 #include "core/profile_helpers.h"
 #include "synth/recording_synth.h"
@@ -22,33 +21,41 @@ protected:
     void SetUp() override {
         core::copyText(fake_.settings.chFilePath, sizeof fake_.settings.chFilePath,
                        scratch_.path().string());
+        // What the analysis panel puts on the status bar.
+        QObject::connect(&workspace_, &AnalysisWorkspace::said,
+                         [this](const QString& text) { fake_.status.showStatus(text, 15000); });
     }
 
-    // A pair recorded at `startTime`, analysed; judged and handed over as
-    // the analysis panel does after every judgement.
-    PairResult analysed(const char* startTime) {
+    // A pair recorded at `startTime`, on the line 京沪线.
+    std::string recorded(const char* startTime) {
         synth::RecordingPlan plan;
         plan.lengthM = 250;
         plan.startPositionM = 1000;
         plan.startTime = startTime;
         plan.lineName = "京沪线";
         plan.right.corrugations = {{450.0, 0.07}};
-        const synth::RecordingPair pair = synth::writeRecordingPair(plan, scratch_.file(startTime));
-        return PairAnalysis().analyse(pair.leftPath, {0.1, 0.1, 0.1, 0.1});
+        return synth::writeRecordingPair(plan, scratch_.file(startTime)).leftPath;
     }
-    void judge(const PairResult& pair, const assessment::AcceptanceSettings& settings) {
-        const assessment::PairAssessment assessment = assessPair(pair, settings);
-        service_.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::PairAssessed),
-                                     reinterpret_cast<std::uintptr_t>(&assessment),
-                                     reinterpret_cast<std::uintptr_t>(&pair), 0},
-                                    0);
+    // Analysed, judged and stored by the workspace, as opening it does.
+    void analyse(const std::string& path, const assessment::AcceptanceSettings& settings) {
+        AnalyseRequest request;
+        request.chosen = path;
+        request.thresholds = {0.1, 0.1, 0.1, 0.1};
+        request.acceptance = settings;
+        request.library = {fake_.settings.chLibrary, fake_.settings.chFilePath, fake_.configPath};
+        workspace_.analyse(request);
+        ASSERT_TRUE(workspace_.waitUntilIdle());
+    }
+    void judge(const std::string& path, const assessment::AcceptanceSettings& settings) {
+        analyse(path, settings);
         ASSERT_TRUE(service_.current());
         ASSERT_NE(service_.current()->id, 0);
     }
 
     sundrel::testing::ScratchFolder scratch_;
     sundrel::testing::FakePanelContext fake_;
-    RunLibraryService service_{fake_.context};
+    AnalysisWorkspace workspace_;
+    RunLibraryService service_{fake_.context, workspace_};
 };
 
 // Open a pair, change 验收设置, 确定: the pair is judged again, and 前后对比
@@ -56,14 +63,14 @@ protected:
 // later one; never the pair itself.
 TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJudgedAgain) {
     const assessment::AcceptanceSettings usual = assessment::defaultAcceptanceSettings();
-    judge(analysed("20261001220000"), usual);
+    judge(recorded("20261001220000"), usual);
     const std::int64_t oldest = service_.current()->id;
-    judge(analysed("20270201220000"), usual);
+    judge(recorded("20270201220000"), usual);
     const std::int64_t later = service_.current()->id;
-    judge(analysed("20261101220000"), usual);
+    judge(recorded("20261101220000"), usual);
     const std::int64_t newestEarlier = service_.current()->id;
 
-    const PairResult pair = analysed("20261210223000");
+    const std::string pair = recorded("20261210223000");
     judge(pair, usual);
     const std::int64_t itself = service_.current()->id;
     assessment::AcceptanceSettings strict = usual;
@@ -79,6 +86,7 @@ TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJud
         return std::optional(RunLibraryService::Choice{candidates.front().id, {}});
     });
     service_.compareWithChoice();
+    ASSERT_TRUE(workspace_.waitUntilIdle());
     EXPECT_EQ(offered, (std::vector<std::int64_t>{newestEarlier, oldest, later}));
     ASSERT_TRUE(service_.comparison());
     EXPECT_EQ(service_.comparison()->beforeStartTime, "20261101220000");
@@ -89,16 +97,11 @@ TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJud
 // whether it names a library or not; a chLibrary longer than config.ini's
 // texts hold is refused, not used cut.
 TEST_F(RunLibraryServiceTest, TheStatusBarNeverShowsALibrarysPassword) {
-    const PairResult pair = analysed("20261210223000");
+    const std::string pair = recorded("20261210223000");
     const auto judgeUnder = [&](const std::string& setting) {
         core::copyText(fake_.settings.chLibrary, sizeof fake_.settings.chLibrary, setting);
         fake_.status.texts.clear();
-        const assessment::PairAssessment assessment =
-            assessPair(pair, assessment::defaultAcceptanceSettings());
-        service_.handlePanelMessage({static_cast<std::uintptr_t>(core::PanelCode::PairAssessed),
-                                     reinterpret_cast<std::uintptr_t>(&assessment),
-                                     reinterpret_cast<std::uintptr_t>(&pair), 0},
-                                    0);
+        analyse(pair, assessment::defaultAcceptanceSettings());
         EXPECT_FALSE(fake_.status.texts.empty()) << setting;
         return fake_.status.texts.empty() ? std::string() : fake_.status.texts.back().toStdString();
     };

@@ -91,7 +91,7 @@ void CAcceptanceDlg::clear() {
     summary_->setText(QString());
 }
 
-void CAcceptanceDlg::show(const assessment::PairAssessment& assessment) {
+void CAcceptanceDlg::showAssessment(const assessment::PairAssessment& assessment) {
     assessment_ = assessment;
     offerRanges(*range_, &assessment);
     showAcceptance();
@@ -145,11 +145,6 @@ void CAcceptanceDlg::handlePanelMessage(const core::PanelMessage& message, std::
     switch (core::codeOf(message)) {
         case core::PanelCode::Clear:
             clear();
-            break;
-        case core::PanelCode::PairAssessed:
-            if (message.data != 0) {
-                show(*reinterpret_cast<const assessment::PairAssessment*>(message.data));
-            }
             break;
         default:
             Panel::handlePanelMessage(message, lparam);

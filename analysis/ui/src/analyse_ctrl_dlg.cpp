@@ -17,11 +17,13 @@
 #include "analysis/pair_assessment.h"
 #include "analysis/report_content.h"
 #include "analysis/report_writer.h"
+#include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
 #include "analysis/ui/pdf_report.h"
 #include "analysis/ui/run_library_service.h"
+#include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
 #include "core/ribbon_ids.h"
 #include "core/ui_text.h"
@@ -101,7 +103,18 @@ QString fromGbk(const char* field, std::size_t size) {
 CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* parent)
     : Panel(parent), context_(context), messenger_(context.messenger) {
     setObjectName("CAnalyseCtrlDlg");
-    library_ = new RunLibraryService(context, this);
+    workspace_ = new AnalysisWorkspace(this);
+    connect(workspace_, &AnalysisWorkspace::pairAnalysed, this, &CAnalyseCtrlDlg::showPair);
+    connect(workspace_, &AnalysisWorkspace::pairAssessed, this, &CAnalyseCtrlDlg::showAssessment);
+    connect(workspace_, &AnalysisWorkspace::said, this, &CAnalyseCtrlDlg::tellStatusBar);
+    connect(workspace_, &AnalysisWorkspace::progress, this,
+            [this](const QString& step, int percent) {
+                // The bar alone: the step's text would cover what the work
+                // said (a missing rail, a library that failed).
+                context_.status.showProgress(percent);
+                grid_->setToolTip(step);
+            });
+    library_ = new RunLibraryService(context, *workspace_, this);
     context.messenger.registry().registerPanel(PanelSlot::RunLibraryService, library_, library_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -199,46 +212,47 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     settings.dTh100_300 = check.values[1];
     settings.dTh300_1000 = check.values[2];
     settings.dTh1000_3000 = check.values[3];
+    const std::string chosen = path.toStdString();
+    if (!workspace_->busy() || !isRecordingName(chosen)) {
+        clearViews();
+        workspace_->clear();
+    }
+    if (!isRecordingName(chosen)) {
+        return;  // not a recording's name: nothing to analyse
+    }
+    AnalyseRequest request;
+    request.chosen = chosen;
+    request.thresholds = check.values;
+    request.inversion = inversionChoiceOf(settings);
+    request.acceptance = acceptanceSettingsOf(settings);
+    request.library = {settings.chLibrary, settings.chFilePath, context_.configPath};
+    context_.status.showStatus(core::uiText("正在分析：") + path);
+    workspace_->analyse(std::move(request));
+}
+
+void CAnalyseCtrlDlg::clearViews() {
     const core::PanelMessage clear{static_cast<std::uintptr_t>(PanelCode::Clear), 0, 0, 0};
     for (const PanelSlot slot : kClearOrder) {
         messenger_.send(slot, clear);
     }
-    lastPair_.reset();
-    lastAssessment_.reset();
-    const std::string chosen = path.toStdString();
-    if (!isRecordingName(chosen)) {
-        return;  // not a recording's name: nothing to analyse
-    }
+}
+
+void CAnalyseCtrlDlg::showPair(std::shared_ptr<const PairResult> pair) {
+    clearViews();
+    const QString path = QString::fromStdString(pair->files.chosen);
     if (QWidget* main = window()) {
         main->setWindowTitle(path);
     }
-    analysis_.setInversion(inversionChoiceOf(context_.settings));
-    // Every engine message reaches the views in the engine's order, while
-    // the pair's results are collected. The waveform views get the arrays
-    // the result holds, shared, instead of the engine's to copy.
-    lastPair_ = analysis_.analyseShared(
-        chosen, check.values,
-        [this](const PanelMessage& message, std::intptr_t lparam,
-               const std::shared_ptr<const PairResult>& pair, std::size_t rail) {
-            if (message.code == KESTOVA_CODE_INVERSION) {
-                return;  // collected with the pair; no panel message
-            }
-            const std::optional<PanelSlot> view = waveformSlotOf(core::codeOf(message));
-            const SharedWaveform waveform = PairAnalysis::waveformOf(pair, rail, message.code);
-            if (view && waveform.values) {
-                const core::PanelMessage shared{
-                    static_cast<std::uintptr_t>(PanelCode::SharedWaveform),
-                    reinterpret_cast<std::uintptr_t>(&waveform), 0, waveform.values->size()};
-                messenger_.send(*view, shared, lparam);
-            } else {
-                handlePanelMessage(message, lparam);
-            }
-        });
-    if (!lastPair_->files.other) {
-        tellStatusBar(QString::fromStdString(otherRailMissingText(lastPair_->files)));
+    // Each rail's results reach the views in the order the engine sent
+    // them; the waveform views share the pair's arrays instead of copying.
+    for (std::size_t rail = 0; rail < pair->rails.size(); ++rail) {
+        showRail(pair, rail);
+    }
+    if (!pair->files.other) {
+        tellStatusBar(QString::fromStdString(otherRailMissingText(pair->files)));
     }
     QStringList inversions;
-    for (const RailResult& rail : lastPair_->rails) {
+    for (const RailResult& rail : pair->rails) {
         if (rail.analysed()) {
             inversions.append(
                 core::uiText(rail.side == recording::RailSide::Right ? "右：" : "左：") +
@@ -250,16 +264,14 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         item->setToolTip(1, inversions.join(QLatin1Char('\n')));
     }
     // Once measured, 3#'s place is kept with the trolley's calibration.
-    if (const std::string kept = keepMeasuredSensor3(*lastPair_, context_.settings);
-        !kept.empty()) {
+    if (const std::string kept = keepMeasuredSensor3(*pair, context_.settings); !kept.empty()) {
         tellStatusBar(QString::fromStdString(kept));
     }
-    assessLastPair();
     QStringList refusals;
-    for (const RailResult& rail : lastPair_->rails) {
-        if (const auto text =
+    for (const RailResult& rail : pair->rails) {
+        if (const auto refusal =
                 analyseRefusalText(rail.result, rail.path, context_.settings.dEncoder)) {
-            refusals.append(QString::fromStdString(*text));
+            refusals.append(QString::fromStdString(*refusal));
         }
     }
     if (!refusals.isEmpty()) {
@@ -273,18 +285,57 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
         (refusals.isEmpty() ? core::uiText("分析完成：") : core::uiText("分析未完成：")) + path);
 }
 
-void CAnalyseCtrlDlg::assessLastPair() {
-    if (!lastPair_) {
+void CAnalyseCtrlDlg::showRail(const std::shared_ptr<const PairResult>& pair, std::size_t index) {
+    const RailResult& rail = pair->rails[index];
+    if (rail.hasInfo) {
+        showAcquisitionInfo(rail.info);
+    }
+    if (!rail.analysed()) {
         return;
     }
-    lastAssessment_ = assessPair(*lastPair_, acceptanceSettingsOf(context_.settings));
-    const core::PanelMessage assessed{static_cast<std::uintptr_t>(PanelCode::PairAssessed),
-                                      reinterpret_cast<std::uintptr_t>(&*lastAssessment_),
-                                      reinterpret_cast<std::uintptr_t>(&*lastPair_), 0};
-    for (const PanelSlot slot :
-         {PanelSlot::AcceptanceView, PanelSlot::SpectrumView, PanelSlot::RunLibraryService}) {
-        messenger_.send(slot, assessed);
+    const auto side = static_cast<std::intptr_t>(rail.side);
+    for (const PanelCode code :
+         {PanelCode::Profile, PanelCode::Band30To100, PanelCode::Band100To300,
+          PanelCode::Band300To1000, PanelCode::Band1000To3000}) {
+        const SharedWaveform waveform =
+            PairAnalysis::waveformOf(pair, index, static_cast<std::uintptr_t>(code));
+        if (auto* view =
+                dynamic_cast<WaveformView*>(messenger_.registry().lookup(*waveformSlotOf(code)));
+            view != nullptr && waveform.values) {
+            view->plotShared(waveform, side);
+        }
     }
+    // The ratios and the sections travel as the engine's messages carry them.
+    const std::array<double, 4> bandNumbers = {1.0, 2.0, 3.0, 4.0};
+    messenger_.send(PanelSlot::EvaluationView,
+                    {static_cast<std::uintptr_t>(PanelCode::ExceedRatios),
+                     reinterpret_cast<std::uintptr_t>(rail.exceedRatios.data()),
+                     reinterpret_cast<std::uintptr_t>(bandNumbers.data()), bandNumbers.size()},
+                    side);
+    messenger_.send(
+        PanelSlot::DetailedReport,
+        {static_cast<std::uintptr_t>(PanelCode::Sections),
+         reinterpret_cast<std::uintptr_t>(rail.sections.data()), 0, rail.sections.size()},
+        0);
+}
+
+void CAnalyseCtrlDlg::showAssessment(std::shared_ptr<const assessment::PairAssessment> judged) {
+    if (auto* view = dynamic_cast<CAcceptanceDlg*>(
+            messenger_.registry().lookup(PanelSlot::AcceptanceView))) {
+        view->showAssessment(*judged);
+    }
+    if (auto* view =
+            dynamic_cast<CSpectrumDlg*>(messenger_.registry().lookup(PanelSlot::SpectrumView))) {
+        view->showAssessment(*judged);
+    }
+}
+
+void CAnalyseCtrlDlg::assessLastPair() {
+    workspace_->reassess(acceptanceSettingsOf(context_.settings));
+}
+
+bool CAnalyseCtrlDlg::waitForAnalysis(int timeoutMs) {
+    return workspace_->waitUntilIdle(timeoutMs);
 }
 
 void CAnalyseCtrlDlg::editAcceptance() {
@@ -364,10 +415,11 @@ void CAnalyseCtrlDlg::tellStatusBar(const QString& text) {
 
 void CAnalyseCtrlDlg::exportReport() {
     const Thresholds thresholds = thresholdsOf(context_.settings);
+    const std::shared_ptr<const PairResult>& pair = workspace_->pair();
     ReportContent content = buildReportContent(
-        lastInfo_, thresholds, lastPair_ ? lastPair_->detailTable() : DetailTable(thresholds));
-    if (lastAssessment_) {
-        addAssessmentSheets(content, *lastAssessment_);
+        lastInfo_, thresholds, pair ? pair->detailTable() : DetailTable(thresholds));
+    if (const auto& judged = workspace_->assessment()) {
+        addAssessmentSheets(content, *judged);
     }
     if (library_ != nullptr && library_->comparison()) {
         runs::addComparisonSheet(content, *library_->comparison());
@@ -386,13 +438,15 @@ void CAnalyseCtrlDlg::exportReport() {
 }
 
 void CAnalyseCtrlDlg::exportPdfReport() {
-    if (!lastPair_ || !lastAssessment_) {
+    const std::shared_ptr<const PairResult>& pair = workspace_->pair();
+    const std::shared_ptr<const assessment::PairAssessment>& judged = workspace_->assessment();
+    if (!pair || !judged) {
         tellStatusBar(core::uiText("PDF报表输出失败：请先打开并分析数据文件"));
         return;
     }
     const std::string path = reportPath(lastInfo_, ".", ".pdf");
     std::string error;
-    if (!writePdfReport(*lastPair_, *lastAssessment_, path, error)) {
+    if (!writePdfReport(*pair, *judged, path, error)) {
         tellStatusBar(core::uiText("PDF报表输出失败：") + QString::fromStdString(error));
         return;
     }
@@ -404,21 +458,8 @@ void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std:
         case PanelCode::OpenFile:
             openAndAnalyse();
             break;
-        case PanelCode::FileInfo:
+        case PanelCode::FileInfo:  // the engine's file information, as its protocol carries it
             showAcquisitionInfo(*reinterpret_cast<const AnalysisInfoBlock*>(message.data));
-            break;
-        case PanelCode::Profile:
-        case PanelCode::Band30To100:
-        case PanelCode::Band100To300:
-        case PanelCode::Band300To1000:
-        case PanelCode::Band1000To3000:
-            messenger_.send(*waveformSlotOf(core::codeOf(message)), message, lparam);
-            break;
-        case PanelCode::ExceedRatios:
-            messenger_.send(PanelSlot::EvaluationView, message, lparam);
-            break;
-        case PanelCode::Sections:
-            messenger_.send(PanelSlot::DetailedReport, message, lparam);
             break;
         case PanelCode::ExportReport:
             exportReport();

@@ -240,23 +240,22 @@ void CCompareDlg::showProfiles() {
     profiles_->resumeRedraws();
 }
 
+void CCompareDlg::showComparison(const runs::RunComparison& comparison) {
+    comparison_ = comparison;
+    {
+        const QSignalBlocker quiet(rail_);
+        rail_->clear();
+        for (const runs::RailComparison& rail : comparison_->rails) {
+            rail_->addItem(core::uiText(railName(rail.side)));
+        }
+    }
+    show();
+}
+
 void CCompareDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
     switch (core::codeOf(message)) {
         case core::PanelCode::Clear:
             clear();
-            break;
-        case core::PanelCode::RunsCompared:
-            if (message.data != 0) {
-                comparison_ = *reinterpret_cast<const runs::RunComparison*>(message.data);
-                {
-                    const QSignalBlocker quiet(rail_);
-                    rail_->clear();
-                    for (const runs::RailComparison& rail : comparison_->rails) {
-                        rail_->addItem(core::uiText(railName(rail.side)));
-                    }
-                }
-                show();
-            }
             break;
         default:
             Panel::handlePanelMessage(message, lparam);

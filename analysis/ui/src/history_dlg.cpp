@@ -152,17 +152,15 @@ void CHistoryDlg::show() {
     grid_->resizeColumnsToContents();
 }
 
+void CHistoryDlg::showHistory(const std::array<runs::SectionHistory, 4>& history) {
+    history_ = history;
+    showStretches();
+}
+
 void CHistoryDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
     switch (core::codeOf(message)) {
         case core::PanelCode::Clear:
             clear();
-            break;
-        case core::PanelCode::HistoryTraced:
-            if (message.data != 0) {
-                history_ =
-                    *reinterpret_cast<const std::array<runs::SectionHistory, 4>*>(message.data);
-                showStretches();
-            }
             break;
         default:
             Panel::handlePanelMessage(message, lparam);

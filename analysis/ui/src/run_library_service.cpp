@@ -11,7 +11,9 @@
 #include "analysis/analysis_rules.h"
 #include "analysis/pair_assessment.h"
 #include "analysis/ui/analyse_dlg.h"
+#include "analysis/ui/compare_dlg.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/history_dlg.h"
 #include "core/number_text.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
@@ -76,12 +78,17 @@ std::optional<RunLibraryService::Choice> chooseInDialog(
 
 }  // namespace
 
-RunLibraryService::RunLibraryService(const core::PanelContext& context, QObject* parent)
-    : QObject(parent), context_(context) {
+RunLibraryService::RunLibraryService(const core::PanelContext& context,
+                                     AnalysisWorkspace& workspace, QObject* parent)
+    : QObject(parent), context_(context), workspace_(workspace) {
     setObjectName("RunLibraryService");
     chooser_ = [this](const std::vector<runs::RunLibrary::RunSummary>& candidates) {
         return chooseInDialog(candidates, nullptr, QString::fromUtf8(context_.settings.chFilePath));
     };
+    connect(&workspace_, &AnalysisWorkspace::candidatesListed, this, &RunLibraryService::choose);
+    connect(&workspace_, &AnalysisWorkspace::runsCompared, this,
+            &RunLibraryService::showComparison);
+    connect(&workspace_, &AnalysisWorkspace::historyTraced, this, &RunLibraryService::showHistory);
 }
 
 RunLibraryService::~RunLibraryService() = default;
@@ -97,141 +104,54 @@ void RunLibraryService::bringTab(QChar letter) {
     }
 }
 
-runs::RunLibrary* RunLibraryService::library() {
-    const std::string setting(context_.settings.chLibrary);
-    if (library_ && setting == libraryFor_) {
-        return library_.get();
-    }
-    library_.reset();
-    std::string error;
-    // A chLibrary longer than config.ini's texts reached the record cut:
-    // refused, never used cut (it would name another library).
-    if (const auto cut = runs::cutLibrarySetting(setting, context_.configPath)) {
-        tell(*cut);
-        return nullptr;
-    }
-    const std::optional<runs::LibraryLocation> location =
-        runs::libraryLocation(setting, context_.settings.chFilePath, error);
-    if (!location) {
-        tell(error);
-        return nullptr;
-    }
-    library_ = runs::RunLibrary::open(*location, error);
-    if (!library_) {
-        tell(error);
-        return nullptr;
-    }
-    libraryFor_ = setting;
-    return library_.get();
-}
-
-void RunLibraryService::store(const PairResult& pair,
-                              const assessment::PairAssessment& assessment) {
-    current_ = runs::storedRunOf(pair, assessment);
-    comparison_.reset();
-    if (current_->rails.empty()) {
-        return;  // nothing analysed to keep
-    }
-    runs::RunLibrary* runs = library();
-    if (runs == nullptr) {
-        return;  // said already; the analysis stands
-    }
-    std::string error;
-    current_->id = runs->store(*current_, error);
-    if (current_->id == 0) {
-        tell(error);
-        library_.reset();  // a server that went away is asked again next time
-        return;
-    }
-    // The history page is filled with the pair, not only when asked for.
-    sendHistory(*runs);
-}
-
 void RunLibraryService::compareWithChoice() {
-    if (!current_ || current_->rails.empty()) {
+    const std::optional<runs::StoredRun>& stored = workspace_.storedRun();
+    if (!stored || stored->rails.empty()) {
         tell("请先分析一对数据文件，再作前后对比。");
         return;
     }
-    runs::RunLibrary* runs = library();
-    std::string error;
-    const std::vector<runs::RunLibrary::RunSummary> candidates =
-        runs != nullptr ? runs::comparisonCandidates(runs->runs(current_->line, &error), *current_)
-                        : std::vector<runs::RunLibrary::RunSummary>{};
-    if (!error.empty()) {
-        tell(error);  // the operator may still pick a recording
-    }
+    workspace_.listComparisonCandidates();
+}
+
+void RunLibraryService::choose(const std::vector<runs::RunLibrary::RunSummary>& candidates) {
     const std::optional<Choice> choice = chooser_ ? chooser_(candidates) : std::nullopt;
-    if (!choice) {
-        return;
+    if (choice) {
+        workspace_.compareWith(choice->runId, choice->path);
     }
-    std::optional<runs::StoredRun> other;
-    if (choice->runId != 0 && runs != nullptr) {
-        other = runs->load(choice->runId, true, &error);
-        if (!other && !error.empty()) {
-            tell(error);
-            return;
-        }
-    } else if (!choice->path.empty()) {
-        const PairResult pair = PairAnalysis().analyse(choice->path, current_->limitsMm);
-        other = runs::storedRunOf(pair, assessPair(pair, current_->acceptance));
+}
+
+void RunLibraryService::showComparison(
+    const std::shared_ptr<const runs::RunComparison>& comparison) {
+    if (auto* view = dynamic_cast<CCompareDlg*>(
+            context_.messenger.registry().lookup(PanelSlot::CompareView))) {
+        view->showComparison(*comparison);
     }
-    if (!other || other->rails.empty()) {
-        tell("无法读取所选的测量，未作对比。");
-        return;
-    }
-    // The earlier run is "before", whichever was picked.
-    const bool otherEarlier = other->startTime <= current_->startTime;
-    comparison_ =
-        otherEarlier ? runs::compareRuns(*other, *current_) : runs::compareRuns(*current_, *other);
-    const core::PanelMessage compared{static_cast<std::uintptr_t>(PanelCode::RunsCompared),
-                                      reinterpret_cast<std::uintptr_t>(&*comparison_), 0, 0};
-    context_.messenger.send(PanelSlot::CompareView, compared);
     bringTab('L');
 }
 
 void RunLibraryService::traceHistory() {
-    if (!current_ || current_->rails.empty()) {
+    const std::optional<runs::StoredRun>& stored = workspace_.storedRun();
+    if (!stored || stored->rails.empty()) {
         tell("请先分析一对数据文件，再看历史趋势。");
         return;
     }
-    runs::RunLibrary* runs = library();
-    if (runs == nullptr) {
-        return;
-    }
-    sendHistory(*runs);
-    bringTab('M');
+    historyAsked_ = true;
+    workspace_.traceHistory();
 }
 
-void RunLibraryService::sendHistory(runs::RunLibrary& runs) {
-    std::string error;
-    for (std::size_t band = 0; band < 4; ++band) {
-        std::optional<runs::SectionHistory> traced = runs::sectionHistory(
-            runs, current_->line, current_->startM, current_->endM, band, error);
-        if (!traced) {
-            tell(error);
-            traced.emplace();
-            traced->line = current_->line;
-            traced->band = band;
-        }
-        history_[band] = std::move(*traced);
+void RunLibraryService::showHistory(const std::shared_ptr<const PairHistory>& history) {
+    if (auto* view = dynamic_cast<CHistoryDlg*>(
+            context_.messenger.registry().lookup(PanelSlot::HistoryView))) {
+        view->showHistory(*history);
     }
-    const core::PanelMessage traced{static_cast<std::uintptr_t>(PanelCode::HistoryTraced),
-                                    reinterpret_cast<std::uintptr_t>(&history_), 0, 0};
-    context_.messenger.send(PanelSlot::HistoryView, traced);
+    if (historyAsked_) {
+        historyAsked_ = false;
+        bringTab('M');
+    }
 }
 
 void RunLibraryService::handlePanelMessage(const core::PanelMessage& message, std::intptr_t) {
     switch (core::codeOf(message)) {
-        case PanelCode::PairAssessed:
-            if (message.data != 0 && message.axis != 0) {
-                store(*reinterpret_cast<const PairResult*>(message.axis),
-                      *reinterpret_cast<const assessment::PairAssessment*>(message.data));
-            }
-            break;
-        case PanelCode::Clear:
-            current_.reset();
-            comparison_.reset();
-            break;
         case PanelCode::CompareRuns:
             compareWithChoice();
             break;

@@ -47,18 +47,17 @@ void CSpectrumDlg::showLevels() {
                        range_->currentIndex() - 1);
 }
 
+void CSpectrumDlg::showAssessment(const assessment::PairAssessment& judged) {
+    assessment_ = judged;
+    offerRanges(*range_, &*assessment_);
+    showLevels();
+}
+
 void CSpectrumDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {
     switch (core::codeOf(message)) {
         case core::PanelCode::Clear:
             clear();
             showLevels();
-            break;
-        case core::PanelCode::PairAssessed:
-            if (message.data != 0) {
-                assessment_ = *reinterpret_cast<const assessment::PairAssessment*>(message.data);
-                offerRanges(*range_, &*assessment_);
-                showLevels();
-            }
             break;
         default:
             Panel::handlePanelMessage(message, lparam);

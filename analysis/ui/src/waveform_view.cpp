@@ -198,8 +198,6 @@ void WaveformView::handlePanelMessage(const core::PanelMessage& message, std::in
     const core::PanelCode code = core::codeOf(message);
     if (code == core::PanelCode::Clear) {
         clearView();
-    } else if (code == core::PanelCode::SharedWaveform && message.data != 0) {
-        plotShared(*reinterpret_cast<const SharedWaveform*>(message.data), lparam);
     } else if (code == traits_.dataCode && code != core::PanelCode{0}) {
         plotWaveform(reinterpret_cast<const double*>(message.data),
                      reinterpret_cast<const double*>(message.axis), message.count, lparam);

@@ -340,6 +340,12 @@ void CMainFrame::openRecording(const QString& path) {
     }
 }
 
+bool CMainFrame::waitForAnalysis() {
+    auto* panel = dynamic_cast<analysis::CAnalyseCtrlDlg*>(
+        messenger_.registry().lookup(PanelSlot::AnalysisControl));
+    return panel == nullptr || panel->waitForAnalysis();
+}
+
 bool CMainFrame::showAnalysisTab(QChar letter) {
     auto* page = dynamic_cast<analysis::CAnalyseDlg*>(
         messenger_.registry().lookup(PanelSlot::AnalysisContainer));

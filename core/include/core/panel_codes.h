@@ -23,16 +23,14 @@ enum class PanelCode : std::uintptr_t {
     Band100To300 = 15,
     Band300To1000 = 16,
     Band1000To3000 = 17,
-    ExceedRatios = 18,     // S engine: four ratios, percent; lparam = side
-    Sections = 19,         // S engine: SectionRecord array
-    ExportReport = 20,     // S write the spreadsheet report
-    PairAssessed = 21,     // S data = assessment::PairAssessment, axis = analysis::PairResult
+    ExceedRatios = 18,  // S engine: four ratios, percent; lparam = side
+    Sections = 19,      // S engine: SectionRecord array
+    ExportReport = 20,  // S write the spreadsheet report
+    // 21, 25, 26 and 27 carried C++ objects between the analysis windows;
+    // the analysis workspace's typed signals carry them now.
     EditAcceptance = 22,   // S ribbon: edit the acceptance settings
     CompareRuns = 23,      // S ribbon: compare the pair with another run
     ShowHistory = 24,      // S ribbon: each section's history
-    RunsCompared = 25,     // S data = runs::RunComparison
-    HistoryTraced = 26,    // S data = std::array<runs::SectionHistory, 4>, one per band
-    SharedWaveform = 27,   // S data = analysis::SharedWaveform, count = samples; lparam = side
     ExportPdfReport = 28,  // S write the printed (PDF) report
 };
 

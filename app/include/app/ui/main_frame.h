@@ -59,6 +59,9 @@ public:
     // Analyses a recording as the open command does after its dialog, and
     // shows it: the analysis activity with the raw waveform in front.
     void openRecording(const QString& path);
+    // Turns the event loop until the recordings asked for are analysed and
+    // shown; false when time ran out.
+    bool waitForAnalysis();
     // The analysis tab of that letter ("A", "C" .. "I") in front; false for
     // a letter without a tab.
     bool showAnalysisTab(QChar letter);

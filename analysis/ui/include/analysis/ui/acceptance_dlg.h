@@ -28,6 +28,8 @@ public:
 
     // Shows stretch `row` of the grid (from 0) on its band's waveform view.
     void showStretch(int row);
+    // The judgement of the pair shown.
+    void showAssessment(const assessment::PairAssessment& assessment);
 
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
@@ -36,7 +38,6 @@ protected:
 
 private:
     void clear();
-    void show(const assessment::PairAssessment& assessment);
     void showAcceptance();
 
     core::PanelContext context_;

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/pair_analysis.h"
+#include "analysis/workspace/analysis_workspace.h"
 #include "assessment/rail_assessment.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
@@ -30,11 +31,11 @@ class RunLibraryService;
 QString newestRecording(const QString& folder);
 
 // The analysis control panel (left column, analysis): opens a recording,
-// checks the ribbon's thresholds, clears the views, runs the engine on the
-// chosen file and then on the other rail's file when there is one (telling
-// the status bar when there is not), with this panel as the engine's window;
-// shows the file information and forwards every other engine message to the
-// view that owns it; writes the spreadsheet report on request.
+// checks the ribbon's thresholds, has the workspace analyse the chosen file
+// and the other rail's file when there is one (telling the status bar when
+// there is not), judge and store them on its worker; clears the views and
+// hands each the pair's results, in the engine's order, when they come;
+// shows the file information; writes the spreadsheet report on request.
 class CAnalyseCtrlDlg : public core::Panel {
     Q_OBJECT
 public:
@@ -50,11 +51,11 @@ public:
         editAcceptance_ = std::move(editor);
     }
     void editAcceptance();
-    // Judges the last pair by the acceptance settings in force and hands the
-    // assessment to the acceptance and spectrum views (code 21).
+    // Judges the pair shown again by the acceptance settings in force; the
+    // acceptance and spectrum views follow.
     void assessLastPair();
-    const std::optional<assessment::PairAssessment>& lastAssessment() const {
-        return lastAssessment_;
+    const std::shared_ptr<const assessment::PairAssessment>& lastAssessment() const {
+        return workspace_->assessment();
     }
     RunLibraryService* runLibrary() const { return library_; }
     // What opens a written report: true when it could be opened.
@@ -63,8 +64,14 @@ public:
     }
 
     void openAndAnalyse();
-    // Everything the open command does after its dialog, for a chosen path.
+    // Everything the open command does after its dialog, for a chosen path:
+    // the analysis runs on the workspace's worker, and the views are filled
+    // when it is done.
     void analyseFile(const QString& path);
+    // Turns the event loop until the analyses asked for are shown (the
+    // command line, tests and benchmarks); false when time ran out.
+    bool waitForAnalysis(int timeoutMs = 600000);
+    AnalysisWorkspace& workspace() const { return *workspace_; }
     void exportReport();
     // The printed report of the pair shown, beside the workbook: Report/<start time>.pdf.
     void exportPdfReport();
@@ -72,7 +79,7 @@ public:
     const AnalysisInfoBlock& lastInfo() const { return lastInfo_; }
     // The last pair analysed, as the engine sent it; none before the first
     // analysis and after a clearing.
-    const std::shared_ptr<const PairResult>& lastPair() const { return lastPair_; }
+    const std::shared_ptr<const PairResult>& lastPair() const { return workspace_->pair(); }
     widgets::CMyPropertyGridCtrl* grid() const { return grid_; }
     QString infoText(const QString& caption) const;
 
@@ -89,6 +96,13 @@ signals:
 private:
     void buildGrid();
     void showAcquisitionInfo(const AnalysisInfoBlock& info);
+    void clearViews();
+    // An analysed pair reaches the views, rail by rail, in the engine's order.
+    // (Copies of the workspace's pointers: a slot may outlive what they
+    // pointed at when it was called.)
+    void showPair(std::shared_ptr<const PairResult> pair);
+    void showRail(const std::shared_ptr<const PairResult>& pair, std::size_t index);
+    void showAssessment(std::shared_ptr<const assessment::PairAssessment> judged);
     void onPropertyChanged(QTreeWidgetItem* item, int value);
     // 波磨超限图, 高低超限图 and 数据报表 bring their analysis tabs to the front.
     void openReportItem(QTreeWidgetItem* item);
@@ -104,16 +118,14 @@ private:
     QTreeWidgetItem* waveformGroup_ = nullptr;
     QTreeWidgetItem* reportGroup_ = nullptr;
     AnalysisInfoBlock lastInfo_{};
-    // Kept for pair after pair: its engine keeps what it prepared for the
-    // last length.
-    PairAnalysis analysis_;
-    std::shared_ptr<const PairResult> lastPair_;
+    // The analysed pair and its long work; its engine keeps what it
+    // prepared for the last length, pair after pair.
+    AnalysisWorkspace* workspace_ = nullptr;
     std::function<QString()> chooseFile_;
     std::function<bool(const QString&)> openReport_;
     std::function<std::optional<assessment::AcceptanceSettings>(
         const assessment::AcceptanceSettings&)>
         editAcceptance_;
-    std::optional<assessment::PairAssessment> lastAssessment_;
     RunLibraryService* library_ = nullptr;
 };
 

@@ -37,6 +37,9 @@ public:
     widgets::CChartLineSerie* beforeProfile() const { return beforeProfile_; }
     widgets::CChartLineSerie* afterProfile() const { return afterProfile_; }
 
+    // Two runs compared: the rails offered, the first shown.
+    void showComparison(const runs::RunComparison& comparison);
+
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
 private:

@@ -34,6 +34,9 @@ public:
     widgets::CChartLineSerie* leftLine() const { return left_; }
     widgets::CChartLineSerie* rightLine() const { return right_; }
 
+    // Each band's history of the pair's km range.
+    void showHistory(const std::array<runs::SectionHistory, 4>& history);
+
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
 private:

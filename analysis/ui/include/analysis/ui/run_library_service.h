@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/workspace/analysis_workspace.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
 #include "runs/run_comparison.h"
@@ -15,17 +16,19 @@
 
 namespace sundrel::analysis {
 
-// The program's side of the run library (slot 35): every judged pair (code
-// 21) is stored, a failure said on the status bar while the analysis stands;
-// the ribbon's 前后对比 (code 23) compares the pair with a run the operator
-// picks, from the library or a file, and hands it to the comparison page
-// (code 25); each stored pair, and 历史趋势 (code 24), traces each 100 m
-// stretch of the pair's km range through the library's runs of its line
-// (code 26), 历史趋势 also bringing the history page to the front.
+// The program's side of the run library (slot 35): the workspace stores
+// every judged pair and traces its history, a failure said on the status
+// bar while the analysis stands; the ribbon's 前后对比 (code 23) offers the
+// line's other runs, compares the pair with the one the operator picks, from
+// the library or a file, and hands it to the comparison page; 历史趋势 (code
+// 24) traces each 100 m stretch of the pair's km range through the
+// library's runs of its line and brings the history page to the front. The
+// library's work runs on the workspace's worker.
 class RunLibraryService : public QObject, public core::PanelReceiver {
     Q_OBJECT
 public:
-    RunLibraryService(const core::PanelContext& context, QObject* parent = nullptr);
+    RunLibraryService(const core::PanelContext& context, AnalysisWorkspace& workspace,
+                      QObject* parent = nullptr);
     ~RunLibraryService() override;
 
     // What 前后对比 asks the operator: a stored run or a recording to compare
@@ -40,30 +43,25 @@ public:
     void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
     // The pair stored last, with its library id (0 when it could not be stored).
-    const std::optional<runs::StoredRun>& current() const { return current_; }
-    const std::optional<runs::RunComparison>& comparison() const { return comparison_; }
+    const std::optional<runs::StoredRun>& current() const { return workspace_.storedRun(); }
+    const std::shared_ptr<const runs::RunComparison>& comparison() const {
+        return workspace_.comparison();
+    }
 
     void compareWithChoice();
     void traceHistory();
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
 private:
-    // The library of the settings, opened on first use; null (with the
-    // reason on the status bar) when it cannot be.
-    runs::RunLibrary* library();
-    void store(const PairResult& pair, const assessment::PairAssessment& assessment);
-    // The current pair's km range traced through the library's runs of its
-    // line, handed to the history page (code 26).
-    void sendHistory(runs::RunLibrary& runs);
+    void choose(const std::vector<runs::RunLibrary::RunSummary>& candidates);
+    void showComparison(const std::shared_ptr<const runs::RunComparison>& comparison);
+    void showHistory(const std::shared_ptr<const PairHistory>& history);
     void tell(const std::string& text);
     void bringTab(QChar letter);
 
     core::PanelContext context_;
-    std::unique_ptr<runs::RunLibrary> library_;
-    std::string libraryFor_;  // the setting the library was opened for
-    std::optional<runs::StoredRun> current_;
-    std::optional<runs::RunComparison> comparison_;
-    std::array<runs::SectionHistory, 4> history_;
+    AnalysisWorkspace& workspace_;
+    bool historyAsked_ = false;  // 历史趋势 brings its page to the front when traced
     Chooser chooser_;
 };
 

@@ -25,6 +25,9 @@ public:
     widgets::CChartBarSerie* rightBars() const { return spectrum_.right; }
     widgets::CChartLineSerie* isoLimit() const { return spectrum_.iso; }
 
+    // The roughness spectra of the pair's judgement.
+    void showAssessment(const assessment::PairAssessment& judged);
+
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
 
 protected:

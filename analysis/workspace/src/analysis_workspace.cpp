@@ -1,0 +1,259 @@
+#include "analysis/workspace/analysis_workspace.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <exception>
+#include <utility>
+
+#include "analysis/pair_assessment.h"
+#include "analysis/workspace/work_queue.h"
+#include "runs/comparison_candidates.h"
+#include "runs/library_location.h"
+
+namespace sundrel::analysis {
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+AnalysisWorkspace::AnalysisWorkspace(QObject* parent)
+    : QObject(parent), queue_(std::make_unique<WorkQueue>()) {}
+
+AnalysisWorkspace::~AnalysisWorkspace() {
+    queue_.reset();  // the job in hand ends while everything it uses is still here
+}
+
+void AnalysisWorkspace::submit(const QString& what, std::function<void()> work) {
+    if (jobs_ > 0) {
+        emit said(text("正在处理上一项工作，已排队：") + what);
+    }
+    if (jobs_++ == 0) {
+        emit busyChanged(true);
+    }
+    queue_->post([this, what, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& error) {
+            sayFromWorker(what.toStdString() + "失败：" + error.what());
+        } catch (...) {
+            sayFromWorker(what.toStdString() + "失败");
+        }
+        deliver([this] { finishJob(); });
+    });
+}
+
+void AnalysisWorkspace::deliver(std::function<void()> delivery) {
+    QMetaObject::invokeMethod(this, std::move(delivery), Qt::QueuedConnection);
+}
+
+void AnalysisWorkspace::finishJob() {
+    if (--jobs_ == 0) {
+        emit progress(QString(), 100);
+        emit busyChanged(false);
+    }
+}
+
+void AnalysisWorkspace::sayFromWorker(const std::string& message) {
+    deliver([this, message] { emit said(QString::fromStdString(message)); });
+}
+
+bool AnalysisWorkspace::waitUntilIdle(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (busy()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void AnalysisWorkspace::analyse(AnalyseRequest request) {
+    const QString chosen = QString::fromStdString(request.chosen);
+    submit(text("分析 ") + chosen, [this, request = std::move(request)] {
+        const auto step = [this](const char* what, int percent) {
+            deliver([this, what, percent] { emit progress(text(what), percent); });
+        };
+        step("分析钢轨数据…", 5);
+        analysis_.setInversion(request.inversion);
+        auto pair = analysis_.analyseShared(
+            request.chosen, request.thresholds,
+            [&](const PanelMessage&, std::intptr_t, const std::shared_ptr<const PairResult>&,
+                std::size_t rail) { step(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…", 0); });
+        deliver([this, pair] {
+            pair_ = pair;
+            assessment_.reset();
+            stored_.reset();
+            comparison_.reset();
+            history_.reset();
+            emit pairAnalysed(pair_);
+        });
+
+        step("验收评估…", 60);
+        auto judged = std::make_shared<const assessment::PairAssessment>(
+            assessPair(*pair, request.acceptance));
+        deliver([this, judged] {
+            assessment_ = judged;
+            emit pairAssessed(assessment_);
+        });
+
+        runs::StoredRun run = runs::storedRunOf(*pair, *judged);
+        if (run.rails.empty()) {
+            return;  // nothing analysed to keep
+        }
+        step("存入运行库…", 75);
+        librarySetting_ = request.library;
+        if (runs::RunLibrary* library = this->library()) {
+            std::string error;
+            run.id = library->store(run, error);
+            if (run.id == 0) {
+                sayFromWorker(error);
+                library_.reset();  // a server that went away is asked again next time
+            }
+        }
+        deliver([this, run] { stored_ = run; });
+        if (run.id != 0) {
+            step("历史趋势…", 90);
+            traceOnWorker(run);  // the history page is filled with the pair
+        }
+    });
+}
+
+void AnalysisWorkspace::reassess(const assessment::AcceptanceSettings& acceptance) {
+    const std::shared_ptr<const PairResult> pair = pair_;
+    if (!pair) {
+        return;
+    }
+    submit(text("验收评估"), [this, pair, acceptance] {
+        auto judged =
+            std::make_shared<const assessment::PairAssessment>(assessPair(*pair, acceptance));
+        deliver([this, pair, judged] {
+            if (pair_ == pair) {  // the pair is still the one shown
+                assessment_ = judged;
+                emit pairAssessed(assessment_);
+            }
+        });
+    });
+}
+
+void AnalysisWorkspace::listComparisonCandidates() {
+    if (!stored_) {
+        return;
+    }
+    submit(text("读取运行库"), [this, current = *stored_] {
+        std::vector<runs::RunLibrary::RunSummary> candidates;
+        if (runs::RunLibrary* library = this->library()) {
+            std::string error;
+            candidates = runs::comparisonCandidates(library->runs(current.line, &error), current);
+            if (!error.empty()) {
+                sayFromWorker(error);  // the operator may still pick a recording
+            }
+        }
+        deliver([this, candidates] { emit candidatesListed(candidates); });
+    });
+}
+
+void AnalysisWorkspace::compareWith(std::int64_t runId, const std::string& path) {
+    if (!stored_) {
+        return;
+    }
+    submit(text("前后对比"), [this, current = *stored_, runId, path] {
+        std::optional<runs::StoredRun> other;
+        std::string error;
+        if (runId != 0) {
+            if (runs::RunLibrary* library = this->library()) {
+                other = library->load(runId, true, &error);
+            }
+        } else if (!path.empty()) {
+            // Another rail's pair on this worker's own engine: kept lengths
+            // stay kept.
+            const PairResult pair = analysis_.analyse(path, current.limitsMm);
+            other = runs::storedRunOf(pair, assessPair(pair, current.acceptance));
+        }
+        if (!other || other->rails.empty()) {
+            sayFromWorker(!error.empty() ? error : "无法读取所选的测量，未作对比。");
+            return;
+        }
+        // The earlier run is "before", whichever was picked.
+        const bool otherEarlier = other->startTime <= current.startTime;
+        auto comparison = std::make_shared<const runs::RunComparison>(
+            otherEarlier ? runs::compareRuns(*other, current) : runs::compareRuns(current, *other));
+        deliver([this, comparison] {
+            comparison_ = comparison;
+            emit runsCompared(comparison_);
+        });
+    });
+}
+
+void AnalysisWorkspace::traceHistory() {
+    if (!stored_) {
+        return;
+    }
+    submit(text("历史趋势"), [this, current = *stored_] {
+        if (library() != nullptr) {
+            traceOnWorker(current);
+        }
+    });
+}
+
+void AnalysisWorkspace::clear() {
+    pair_.reset();
+    assessment_.reset();
+    stored_.reset();
+    comparison_.reset();
+    history_.reset();
+}
+
+runs::RunLibrary* AnalysisWorkspace::library() {
+    const std::string& setting = librarySetting_.setting;
+    if (library_ && setting == libraryFor_) {
+        return library_.get();
+    }
+    library_.reset();
+    std::string error;
+    // A chLibrary longer than config.ini's texts reached the record cut:
+    // refused, never used cut (it would name another library).
+    if (const auto cut = runs::cutLibrarySetting(setting, librarySetting_.configPath)) {
+        sayFromWorker(*cut);
+        return nullptr;
+    }
+    const std::optional<runs::LibraryLocation> location =
+        runs::libraryLocation(setting, librarySetting_.defaultFolder, error);
+    if (!location) {
+        sayFromWorker(error);
+        return nullptr;
+    }
+    library_ = runs::RunLibrary::open(*location, error);
+    if (!library_) {
+        sayFromWorker(error);
+        return nullptr;
+    }
+    libraryFor_ = setting;
+    return library_.get();
+}
+
+void AnalysisWorkspace::traceOnWorker(const runs::StoredRun& run) {
+    auto history = std::make_shared<PairHistory>();
+    for (std::size_t band = 0; band < history->size(); ++band) {
+        std::string error;
+        std::optional<runs::SectionHistory> traced =
+            runs::sectionHistory(*library_, run.line, run.startM, run.endM, band, error);
+        if (!traced) {
+            sayFromWorker(error);
+            traced.emplace();
+            traced->line = run.line;
+            traced->band = band;
+        }
+        (*history)[band] = std::move(*traced);
+    }
+    deliver([this, history = std::shared_ptr<const PairHistory>(history)] {
+        history_ = history;
+        emit historyTraced(history_);
+    });
+}
+
+}  // namespace sundrel::analysis
