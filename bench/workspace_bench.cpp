@@ -4,9 +4,11 @@
 // open, and then a pair of another length, as a crew's next recording is:
 // 500 009 frames, a prime, whose inversion is prepared as a convolution.
 //
-//   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench [METRES]
+//   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench [METRES [--library URL]]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,14 @@ int main(int argc, char** argv) {
 
     sundrel::synth::RecordingPlan plan;
     plan.lengthM = argc > 1 ? std::strtod(argv[1], nullptr) : 10000;
+    // --library URL: store into that library (a PostgreSQL server, say)
+    // instead of runs.sqlite in the bench's folder.
+    std::string library;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--library") {
+            library = argv[i + 1];
+        }
+    }
     plan.startTime = "20261210000000";
     plan.left.corrugations = {{60.0, 0.05}, {250.0, 0.08}};
     plan.right.corrugations = {{450.0, 0.07}};
@@ -71,6 +81,8 @@ int main(int argc, char** argv) {
     const std::string storage = (folder / "runs").string();
     std::snprintf(frame->settings().chFilePath, sizeof frame->settings().chFilePath, "%s",
                   storage.c_str());
+    std::snprintf(frame->settings().chLibrary, sizeof frame->settings().chLibrary, "%s",
+                  library.c_str());
     frame->show();
     for (int id : {sundrel::core::ID_THRESHOLD_30_100, sundrel::core::ID_THRESHOLD_100_300,
                    sundrel::core::ID_THRESHOLD_300_1000, sundrel::core::ID_THRESHOLD_1000_3000}) {
@@ -80,12 +92,26 @@ int main(int argc, char** argv) {
     const auto [started, startPeak] = residentMb();
     auto* panel = dynamic_cast<sundrel::analysis::CAnalyseCtrlDlg*>(
         registry.lookup(sundrel::core::PanelSlot::AnalysisControl));
+    // The window thread's longest stretch without turning its event loop
+    // while pairs are analysed, judged, stored and shown: a timer asks to
+    // run every millisecond and notes the longest wait between its calls.
+    QElapsedTimer sinceTick;
+    double longestGapMs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
     double best = 1e300;
     double first = 0;
     for (int run = 0; run < 4; ++run) {
         const auto start = std::chrono::steady_clock::now();
+        sinceTick.start();
+        ticker.start(1);
         panel->analyseFile(QString::fromStdString(pair.leftPath));
         panel->waitForAnalysis();
+        ticker.stop();
         const auto end = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         (run == 0 ? first : best) = run == 0 ? ms : std::min(best, ms);
@@ -108,11 +134,15 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
     }
     std::printf(
-        "open to last view filled, two 10 km recordings (%zu frames each): %.0f ms; the first "
+        "open to last view filled, two %.0f km recordings (%zu frames each): %.0f ms; the first "
         "open, while the engine prepares for the length, %.0f ms\n",
-        pair.frames, best, first);
+        plan.lengthM / 1000, pair.frames, best, first);
     std::printf("then a pair of another length (%zu frames each): %.0f ms\n", anotherFrames,
                 another);
+    std::printf(
+        "window thread: longest time between two turns of its event loop while a pair was "
+        "analysed, judged, stored%s and shown: %.0f ms\n",
+        library.empty() ? " (runs.sqlite)" : " (--library)", longestGapMs);
     std::printf(
         "resident memory: %.0f MB started (peak %.0f MB while writing the recordings), "
         "%.0f MB with the pair shown, peak %.0f MB\n",

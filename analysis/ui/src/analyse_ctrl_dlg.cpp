@@ -2,10 +2,13 @@
 
 #include "analysis/inversion_settings.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -238,16 +241,49 @@ void CAnalyseCtrlDlg::clearViews() {
 }
 
 void CAnalyseCtrlDlg::showPair(std::shared_ptr<const PairResult> pair) {
-    clearViews();
-    const QString path = QString::fromStdString(pair->files.chosen);
-    if (QWidget* main = window()) {
-        main->setWindowTitle(path);
-    }
     // Each rail's results reach the views in the order the engine sent
     // them; the waveform views share the pair's arrays instead of copying.
+    // One view at a time, each in a turn of its own, so that the window
+    // answers between them however long the pair; after what an earlier
+    // pair still had to show.
+    afterViews([this, pair] {
+        clearViews();
+        if (QWidget* main = window()) {
+            main->setWindowTitle(QString::fromStdString(pair->files.chosen));
+        }
+    });
     for (std::size_t rail = 0; rail < pair->rails.size(); ++rail) {
         showRail(pair, rail);
     }
+    afterViews([this, pair] { sayPairShown(*pair); });
+}
+
+void CAnalyseCtrlDlg::afterViews(std::function<void()> step) {
+    viewSteps_.push_back(std::move(step));
+    if (viewSteps_.size() == 1) {
+        QTimer::singleShot(0, this, &CAnalyseCtrlDlg::takeViewStep);
+    }
+}
+
+void CAnalyseCtrlDlg::takeViewStep() {
+    if (viewSteps_.empty()) {
+        return;
+    }
+    // Taken before it runs: a step may ask for more.
+    std::function<void()> step = std::move(viewSteps_.front());
+    step();
+    viewSteps_.pop_front();
+    if (!viewSteps_.empty()) {
+        QTimer::singleShot(0, this, &CAnalyseCtrlDlg::takeViewStep);
+    }
+}
+
+void CAnalyseCtrlDlg::sayPairShown(const PairResult& shown) {
+    const std::shared_ptr<const PairResult> pair = workspace_->pair();
+    if (pair.get() != &shown) {
+        return;  // another pair came meanwhile
+    }
+    const QString path = QString::fromStdString(pair->files.chosen);
     if (!pair->files.other) {
         tellStatusBar(QString::fromStdString(otherRailMissingText(pair->files)));
     }
@@ -288,7 +324,7 @@ void CAnalyseCtrlDlg::showPair(std::shared_ptr<const PairResult> pair) {
 void CAnalyseCtrlDlg::showRail(const std::shared_ptr<const PairResult>& pair, std::size_t index) {
     const RailResult& rail = pair->rails[index];
     if (rail.hasInfo) {
-        showAcquisitionInfo(rail.info);
+        afterViews([this, pair, index] { showAcquisitionInfo(pair->rails[index].info); });
     }
     if (!rail.analysed()) {
         return;
@@ -297,36 +333,45 @@ void CAnalyseCtrlDlg::showRail(const std::shared_ptr<const PairResult>& pair, st
     for (const PanelCode code :
          {PanelCode::Profile, PanelCode::Band30To100, PanelCode::Band100To300,
           PanelCode::Band300To1000, PanelCode::Band1000To3000}) {
-        const SharedWaveform waveform =
-            PairAnalysis::waveformOf(pair, index, static_cast<std::uintptr_t>(code));
-        if (auto* view =
-                dynamic_cast<WaveformView*>(messenger_.registry().lookup(*waveformSlotOf(code)));
-            view != nullptr && waveform.values) {
-            view->plotShared(waveform, side);
-        }
+        afterViews([this, pair, index, code, side] {
+            const SharedWaveform waveform =
+                PairAnalysis::waveformOf(pair, index, static_cast<std::uintptr_t>(code));
+            if (auto* view = dynamic_cast<WaveformView*>(
+                    messenger_.registry().lookup(*waveformSlotOf(code)));
+                view != nullptr && waveform.values) {
+                view->plotShared(waveform, side);
+            }
+        });
     }
     // The ratios and the sections travel as the engine's messages carry them.
-    const std::array<double, 4> bandNumbers = {1.0, 2.0, 3.0, 4.0};
-    messenger_.send(PanelSlot::EvaluationView,
-                    {static_cast<std::uintptr_t>(PanelCode::ExceedRatios),
-                     reinterpret_cast<std::uintptr_t>(rail.exceedRatios.data()),
-                     reinterpret_cast<std::uintptr_t>(bandNumbers.data()), bandNumbers.size()},
-                    side);
-    messenger_.send(
-        PanelSlot::DetailedReport,
-        {static_cast<std::uintptr_t>(PanelCode::Sections),
-         reinterpret_cast<std::uintptr_t>(rail.sections.data()), 0, rail.sections.size()},
-        0);
+    afterViews([this, pair, index, side] {
+        const RailResult& shown = pair->rails[index];
+        const std::array<double, 4> bandNumbers = {1.0, 2.0, 3.0, 4.0};
+        messenger_.send(PanelSlot::EvaluationView,
+                        {static_cast<std::uintptr_t>(PanelCode::ExceedRatios),
+                         reinterpret_cast<std::uintptr_t>(shown.exceedRatios.data()),
+                         reinterpret_cast<std::uintptr_t>(bandNumbers.data()), bandNumbers.size()},
+                        side);
+        messenger_.send(
+            PanelSlot::DetailedReport,
+            {static_cast<std::uintptr_t>(PanelCode::Sections),
+             reinterpret_cast<std::uintptr_t>(shown.sections.data()), 0, shown.sections.size()},
+            0);
+    });
 }
 
 void CAnalyseCtrlDlg::showAssessment(std::shared_ptr<const assessment::PairAssessment> judged) {
+    afterViews([this, judged] { showAssessmentNow(*judged); });
+}
+
+void CAnalyseCtrlDlg::showAssessmentNow(const assessment::PairAssessment& judged) {
     if (auto* view = dynamic_cast<CAcceptanceDlg*>(
             messenger_.registry().lookup(PanelSlot::AcceptanceView))) {
-        view->showAssessment(*judged);
+        view->showAssessment(judged);
     }
     if (auto* view =
             dynamic_cast<CSpectrumDlg*>(messenger_.registry().lookup(PanelSlot::SpectrumView))) {
-        view->showAssessment(*judged);
+        view->showAssessment(judged);
     }
 }
 
@@ -335,7 +380,17 @@ void CAnalyseCtrlDlg::assessLastPair() {
 }
 
 bool CAnalyseCtrlDlg::waitForAnalysis(int timeoutMs) {
-    return workspace_->waitUntilIdle(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!workspace_->waitUntilIdle(timeoutMs)) {
+        return false;
+    }
+    while (!viewSteps_.empty()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 void CAnalyseCtrlDlg::editAcceptance() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,12 +98,19 @@ private:
     void buildGrid();
     void showAcquisitionInfo(const AnalysisInfoBlock& info);
     void clearViews();
-    // An analysed pair reaches the views, rail by rail, in the engine's order.
+    // An analysed pair reaches the views, rail by rail, in the engine's
+    // order: showRail queues its rail's steps.
     // (Copies of the workspace's pointers: a slot may outlive what they
     // pointed at when it was called.)
     void showPair(std::shared_ptr<const PairResult> pair);
     void showRail(const std::shared_ptr<const PairResult>& pair, std::size_t index);
     void showAssessment(std::shared_ptr<const assessment::PairAssessment> judged);
+    void showAssessmentNow(const assessment::PairAssessment& judged);
+    // What the status bar says once a pair's views are filled.
+    void sayPairShown(const PairResult& shown);
+    // The views are filled one step per turn of the event loop, in order.
+    void afterViews(std::function<void()> step);
+    void takeViewStep();
     void onPropertyChanged(QTreeWidgetItem* item, int value);
     // 波磨超限图, 高低超限图 and 数据报表 bring their analysis tabs to the front.
     void openReportItem(QTreeWidgetItem* item);
@@ -121,6 +129,7 @@ private:
     // The analysed pair and its long work; its engine keeps what it
     // prepared for the last length, pair after pair.
     AnalysisWorkspace* workspace_ = nullptr;
+    std::deque<std::function<void()>> viewSteps_;
     std::function<QString()> chooseFile_;
     std::function<bool(const QString&)> openReport_;
     std::function<std::optional<assessment::AcceptanceSettings>(
