@@ -182,6 +182,9 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
                                                           thresholds.data(), &options)
                               : KESTOVA_OUT_OF_MEMORY;
     }
+    // The pair holds its own copies now: the engine keeps only what it
+    // prepared for the length, not the arrays a second time.
+    KestovaReleaseArrays(engine_.get());
     for (std::size_t i = 0; i < digests.size(); ++i) {
         pair->rails[i].sha256 = digests[i].get();
     }

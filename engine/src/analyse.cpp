@@ -53,6 +53,12 @@ KESTOVA_API void KestovaDestroyEngine(KestovaEngine* engine) {
     delete engine;
 }
 
+KESTOVA_API void KestovaReleaseArrays(KestovaEngine* engine) {
+    if (engine != nullptr) {
+        engine->engine.releaseArrays();
+    }
+}
+
 KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* window,
                                    const char* path, double dTh30_100, double dTh100_300,
                                    double dTh300_1000, double dTh1000_3000) {

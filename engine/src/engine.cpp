@@ -43,12 +43,20 @@ void Engine::forget() {
     inversion_.reset();
     sensorInversion_.reset();
     bandFilters_.reset();
-    samples_ = {};
-    s3MinusS2_ = {};
-    s4MinusS2_ = {};
-    distances_ = {};
+    releaseArrays();
+}
+
+void Engine::releaseArrays() {
+    // Swapped with empty ones: assigning {} would keep the capacity.
+    std::vector<double>().swap(samples_);
+    std::vector<double>().swap(s3MinusS2_);
+    std::vector<double>().swap(s4MinusS2_);
+    std::vector<double>().swap(distances_);
     for (auto& band : bands_) {
-        band = {};
+        std::vector<double>().swap(band);
+    }
+    if (sensorInversion_) {
+        sensorInversion_->releaseScratch();
     }
 }
 

@@ -38,6 +38,9 @@ public:
     // Frees what the engine keeps between calls (after running out of
     // memory, say); the next call prepares it again.
     void forget();
+    // Frees the messages' arrays and the working arrays, keeping what was
+    // prepared for the length.
+    void releaseArrays();
 
 private:
     void send(uintptr_t code, uintptr_t data, uintptr_t axis, uintptr_t count, intptr_t lparam);

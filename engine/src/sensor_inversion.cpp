@@ -364,6 +364,7 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     InversionOutcome outcome;
     outcome.used = InversionKind::ThreeSensorNoise;
     const std::size_t lines = dft_->lineCount();
+    chordLines_.resize(dft_->lineCount());  // released, perhaps, since the last record
     dft_->forward(chord, chordLines_);
     const double gain = threeSensorNoiseGain();
     const double n = static_cast<double>(n_);
@@ -488,6 +489,7 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     }
     const double alpha = alphaOf(*outcome.sensor3OffsetMm);
     const std::size_t lines = dft_->lineCount();
+    chordLines_.resize(dft_->lineCount());  // released, perhaps, since the last record
     dft_->forward(chord, chordLines_);
     otherLines_.resize(lines);
     dft_->forward(chordB_, otherLines_);
@@ -529,6 +531,16 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     shrinkWeakLines(estimate_, variance_, weak_);
     finish(chord);
     return outcome;
+}
+
+void SensorInversion::releaseScratch() {
+    // Swapped with empty ones: assigning {} would keep the capacity.
+    std::vector<Complex>().swap(chordLines_);
+    std::vector<Complex>().swap(otherLines_);
+    std::vector<double>().swap(chordB_);
+    std::vector<Complex>().swap(estimate_);
+    std::vector<double>().swap(variance_);
+    std::vector<std::uint8_t>().swap(weak_);
 }
 
 void SensorInversion::prepareOffset(double offsetMm) {

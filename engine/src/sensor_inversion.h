@@ -109,6 +109,9 @@ public:
     explicit SensorInversion(std::size_t n);  // n >= kMinimumInversionLength
 
     std::size_t size() const { return n_; }
+    // Frees the arrays one inversion works in; what was prepared for the
+    // length (and 3#'s place) stays.
+    void releaseScratch();
 
     // Turns `chord` (as read: its glitches are removed here) into the rail
     // profile, in place, from both chords; s3 - s2 and s4 - s2 as read

@@ -102,6 +102,32 @@ TEST(Engines, AnalyseAtOnceAsTheDefaultEngineDoesAlone) {
     }
 }
 
+// A host that copied what it needs lets the engine free its arrays; the
+// next analysis, of the same length or another, is what it would have been.
+TEST(Engines, AnalyseAsBeforeOnceTheirArraysAreReleased) {
+    const sundrel::testing::ScratchFolder scratch;
+    const std::vector<std::string> files = writeRecordings(scratch.path());
+    const double limits[4] = {0.1, 0.1, 0.1, 0.1};
+    for (const KestovaOptions& options : {KestovaOptions{KESTOVA_INVERSION_THREE_SENSOR, 0.0},
+                                          KestovaOptions{KESTOVA_INVERSION_FOUR_SENSOR, -28.0}}) {
+        const EnginePtr kept(KestovaCreateEngine());
+        const EnginePtr released(KestovaCreateEngine());
+        for (const std::string& file : {files[0], files[0], files[2]}) {
+            testing::RecordingHost expected(false);
+            testing::RecordingHost got(false);
+            ASSERT_EQ(KestovaAnalyseWithOptions(kept.get(), expected.window(), file.c_str(), limits,
+                                                &options),
+                      KESTOVA_OK);
+            ASSERT_EQ(KestovaAnalyseWithOptions(released.get(), got.window(), file.c_str(), limits,
+                                                &options),
+                      KESTOVA_OK);
+            KestovaReleaseArrays(released.get());
+            expectSameMessages(got, expected, file);
+        }
+    }
+    KestovaReleaseArrays(nullptr);
+}
+
 TEST(Engines, RefuseWhatAnalyseRefusesAndANullEngine) {
     const EnginePtr engine(KestovaCreateEngine());
     ASSERT_NE(engine, nullptr);

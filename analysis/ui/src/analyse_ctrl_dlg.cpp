@@ -31,6 +31,7 @@
 #include "core/ribbon_ids.h"
 #include "core/ui_text.h"
 #include "core/user_messages.h"
+#include "platform/freed_memory.h"
 #include "platform/gbk_text.h"
 #include "runs/run_tables.h"
 #include "widgets/property_grid.h"
@@ -283,6 +284,9 @@ void CAnalyseCtrlDlg::sayPairShown(const PairResult& shown) {
     if (pair.get() != &shown) {
         return;  // another pair came meanwhile
     }
+    // The pair shown before is gone from every view now: its memory goes
+    // back to the system.
+    platform::returnFreedMemory();
     const QString path = QString::fromStdString(pair->files.chosen);
     if (!pair->files.other) {
         tellStatusBar(QString::fromStdString(otherRailMissingText(pair->files)));

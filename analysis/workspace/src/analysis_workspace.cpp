@@ -8,6 +8,7 @@
 
 #include "analysis/pair_assessment.h"
 #include "analysis/workspace/work_queue.h"
+#include "platform/freed_memory.h"
 #include "runs/comparison_candidates.h"
 #include "runs/library_location.h"
 
@@ -84,6 +85,9 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
             request.chosen, request.thresholds,
             [&](const PanelMessage&, std::intptr_t, const std::shared_ptr<const PairResult>&,
                 std::size_t rail) { step(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…", 0); });
+        // What the engine and the pair before this one held goes back to
+        // the system, not only to the allocator.
+        platform::returnFreedMemory();
         deliver([this, pair] {
             pair_ = pair;
             assessment_.reset();
