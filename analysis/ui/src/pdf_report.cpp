@@ -72,7 +72,7 @@ void placeChart(ReportPages& pages, const widgets::CChartCtrl& chart, double hei
     if (QPainter* p = pages.painter()) {
         widgets::ChartRenderer renderer;
         p->save();
-        renderer.paint(chart, *p, block.toRect());
+        renderer.paint(chart.model(), *p, block.toRect());
         p->restore();
     }
 }
