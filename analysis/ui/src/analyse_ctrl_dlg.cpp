@@ -15,22 +15,36 @@
 #include "analysis/analysis_refusal.h"
 #include "analysis/inversion_settings.h"
 #include "analysis/pair_assessment.h"
-#include "analysis/report_content.h"
-#include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
-#include "analysis/ui/pdf_report.h"
 #include "analysis/ui/run_library_service.h"
 #include "analysis/ui/waveform_view.h"
 #include "core/ribbon_ids.h"
 #include "core/ui_text.h"
 #include "core/user_messages.h"
 #include "platform/gbk_text.h"
-#include "runs/run_tables.h"
+#include "report/pdf_report.h"
+#include "report/report_content.h"
+#include "report/report_writer.h"
+#include "report/run_tables.h"
 #include "widgets/property_grid.h"
 
 namespace sundrel::analysis {
+
+using report::addAssessmentSheets;
+using report::addComparisonSheet;
+using report::buildReportContent;
+using report::detailTable;
+using report::DetailTable;
+using report::findReportTemplate;
+using report::missingTemplateText;
+using report::ReportContent;
+using report::reportPath;
+using report::ReportTemplate;
+using report::writePdfReport;
+using report::writeReport;
+
 namespace {
 
 using core::PanelCode;
@@ -365,12 +379,12 @@ void CAnalyseCtrlDlg::tellStatusBar(const QString& text) {
 void CAnalyseCtrlDlg::exportReport() {
     const Thresholds thresholds = thresholdsOf(context_.settings);
     ReportContent content = buildReportContent(
-        lastInfo_, thresholds, lastPair_ ? lastPair_->detailTable() : DetailTable(thresholds));
+        lastInfo_, thresholds, lastPair_ ? detailTable(*lastPair_) : DetailTable(thresholds));
     if (lastAssessment_) {
         addAssessmentSheets(content, *lastAssessment_);
     }
     if (library_ != nullptr && library_->comparison()) {
-        runs::addComparisonSheet(content, *library_->comparison());
+        addComparisonSheet(content, *library_->comparison());
     }
     const std::string path = reportPath(lastInfo_);
     const ReportTemplate found = findReportTemplate();

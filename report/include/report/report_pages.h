@@ -11,7 +11,7 @@
 class QPainter;
 class QPdfWriter;
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 // The pages of a printed report, filled from the top down. Each block asks
 // for its height and lands on the current page when it fits, else on a new
@@ -103,4 +103,4 @@ QFont reportFont(int tenths, bool bold = false);
 // A block of text wrapped to the body's width.
 void placeText(ReportPages& pages, const QString& text, const QFont& font, double gapAfter = 6);
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

@@ -1,4 +1,4 @@
-#include "analysis/ui/report_pages.h"
+#include "report/report_pages.h"
 
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -11,7 +11,7 @@
 #include "core/ui_text.h"
 #include "widgets/chart_font.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 constexpr double kMarginMm = 15;
@@ -142,7 +142,7 @@ void paintRow(QPainter& p, const ReportTable& table, std::size_t row, QPointF at
             const QRectF box(x, at.y(), spanWidth(table, c, cell.columns),
                              rowHeight * std::max(cell.rows, 1));
             if (cell.failing) {
-                p.fillRect(box, QColor(QRgb{kFailingSectionColour}));
+                p.fillRect(box, QColor(QRgb{analysis::kFailingSectionColour}));
             } else if (header) {
                 p.fillRect(box, QColor(235, 240, 235));
             }
@@ -245,4 +245,4 @@ void placeText(ReportPages& pages, const QString& text, const QFont& font, doubl
     }
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

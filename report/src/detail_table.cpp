@@ -1,9 +1,9 @@
-#include "analysis/detail_table.h"
+#include "report/detail_table.h"
 
 #include "core/number_text.h"
 #include "platform/gbk_text.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 std::string utf8Field(const char* field, std::size_t size) {
@@ -12,11 +12,11 @@ std::string utf8Field(const char* field, std::size_t size) {
 
 }  // namespace
 
-DetailTable::DetailTable(const Thresholds& thresholds) {
+DetailTable::DetailTable(const analysis::Thresholds& thresholds) {
     reset(thresholds);
 }
 
-void DetailTable::reset(const Thresholds& thresholds) {
+void DetailTable::reset(const analysis::Thresholds& thresholds) {
     cells_.assign(kEmptyTableRows, {});
     merges_.clear();
     leftFilled_ = rightFilled_ = false;
@@ -28,9 +28,10 @@ void DetailTable::reset(const Thresholds& thresholds) {
         const int first = 2 + 3 * group;
         merge({0, 0, first, first + 2});
         setText(0, first,
-                group < 4 ? bandThresholdHeader(static_cast<std::size_t>(group),
-                                                thresholds[static_cast<std::size_t>(group)])
-                          : std::string("轨道高低"));
+                group < 4
+                    ? analysis::bandThresholdHeader(static_cast<std::size_t>(group),
+                                                    thresholds[static_cast<std::size_t>(group)])
+                    : std::string("轨道高低"));
         setText(1, first, "超限比");
         setText(1, first + 1, "峰峰值/mm");
         setText(1, first + 2, "波磨集中区段");
@@ -87,7 +88,7 @@ void DetailTable::fill(const SectionRecord* records, std::size_t count) {
             setText(row, column, core::fixedText(static_cast<double>(result.ratio), 2) + "%");
             setText(row, column + 1, core::fixedText(static_cast<double>(result.peakToPeak), 3));
             setText(row, column + 2, utf8Field(result.position, sizeof result.position));
-            const bool fails = static_cast<double>(result.ratio) > kFailingExceedRatio;
+            const bool fails = static_cast<double>(result.ratio) > analysis::kFailingExceedRatio;
             for (int part = 0; part < 3; ++part) {
                 cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column + part)]
                     .failing = fails;
@@ -96,4 +97,12 @@ void DetailTable::fill(const SectionRecord* records, std::size_t count) {
     }
 }
 
-}  // namespace sundrel::analysis
+DetailTable detailTable(const analysis::PairResult& pair) {
+    DetailTable table(pair.thresholds);
+    for (const analysis::RailResult& r : pair.rails) {
+        table.fill(r.sections.data(), r.sections.size());
+    }
+    return table;
+}
+
+}  // namespace sundrel::report

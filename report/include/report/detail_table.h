@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "analysis/analysis_rules.h"
+#include "analysis/pair_analysis.h"
 #include "kestova/kestova.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 // A rectangle of cells shown as one, with the text of its top-left cell.
 struct CellRange {
@@ -34,11 +35,11 @@ public:
     static constexpr std::array<int, kColumns> kColumnWidths = {
         180, 80, 80, 90, 180, 80, 90, 180, 80, 90, 180, 80, 90, 180, 80, 90, 0};
 
-    explicit DetailTable(const Thresholds& thresholds = {});
+    explicit DetailTable(const analysis::Thresholds& thresholds = {});
 
     // Empties the table to its 25 rows with the header, whose band captions
     // carry these thresholds; forgets which rails were filled.
-    void reset(const Thresholds& thresholds);
+    void reset(const analysis::Thresholds& thresholds);
 
     // One rail's sections. The first rail after a reset creates the rows and
     // the section texts; the rail is that of the first record. Sections
@@ -66,4 +67,8 @@ private:
     bool rightFilled_ = false;
 };
 
-}  // namespace sundrel::analysis
+// The detailed table of an analysed pair's sections, rails in the order
+// analysed, under its thresholds.
+DetailTable detailTable(const analysis::PairResult& pair);
+
+}  // namespace sundrel::report

@@ -1,4 +1,4 @@
-#include "analysis/report_writer.h"
+#include "report/report_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,17 +12,24 @@
 
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
-#include "analysis/report_content.h"
 #include "assessment/rail_assessment.h"
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
+#include "report/report_content.h"
 #include "synth/recording_synth.h"
 #include "test_support/scratch_folder.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 namespace fs = std::filesystem;
+
+using analysis::assessPair;
+using analysis::counterpartPath;
+using analysis::kFailingSectionColour;
+using analysis::PairAnalysis;
+using analysis::PairResult;
+using analysis::Thresholds;
 
 // A recording pair through the engine, into the workbook, and read back.
 TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
@@ -41,7 +48,7 @@ TEST(ReportWriter, WritesBothRailsOfARecordingIntoTheTemplate) {
     ASSERT_EQ(counterpartPath(pair.leftPath), pair.rightPath);  // whatever the folder is called
     ASSERT_EQ(analysed.rails.size(), 2u);
     EXPECT_TRUE(analysed.rails[0].analysed() && analysed.rails[1].analysed());
-    const DetailTable table = analysed.detailTable();
+    const DetailTable table = detailTable(analysed);
     ASSERT_EQ(table.rowCount(), 2 * 3 + 3);
 
     const std::string output = reportPath(analysed.lastInfo(), folder.string());
@@ -115,7 +122,7 @@ TEST(ReportWriter, TheAssessmentFillsItsTwoSheets) {
     const assessment::PairAssessment assessment =
         assessPair(analysed, assessment::defaultAcceptanceSettings());
     ReportContent content =
-        buildReportContent(analysed.lastInfo(), analysed.thresholds, analysed.detailTable());
+        buildReportContent(analysed.lastInfo(), analysed.thresholds, detailTable(analysed));
     addAssessmentSheets(content, assessment);
     const std::string output = scratch.file("report.xlsx");
     std::string error;
@@ -182,4 +189,4 @@ TEST(MissingTemplateText, ListsThePlacesSearched) {
 }
 
 }  // namespace
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

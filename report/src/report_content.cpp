@@ -1,12 +1,12 @@
-#include "analysis/report_content.h"
+#include "report/report_content.h"
 
 #include <utility>
 
-#include "analysis/assessment_tables.h"
 #include "core/number_text.h"
 #include "platform/gbk_text.h"
+#include "report/assessment_tables.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 template <std::size_t N>
@@ -18,8 +18,8 @@ constexpr std::size_t kLongestStartTime = 243;
 
 }  // namespace
 
-ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds& thresholds,
-                                 const DetailTable& table) {
+ReportContent buildReportContent(const AnalysisInfoBlock& info,
+                                 const analysis::Thresholds& thresholds, const DetailTable& table) {
     ReportContent report;
     auto write = [&](int row, int column, std::string text) {
         report.writes.push_back({row, column, std::move(text)});
@@ -29,10 +29,11 @@ ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds
     write(1, 12, utf8(info.staffName));
     write(1, 15, utf8(info.startTime));
     for (std::size_t band = 0; band < 4; ++band) {
-        write(2, 2 + 3 * static_cast<int>(band), bandThresholdHeader(band, thresholds[band]));
+        write(2, 2 + 3 * static_cast<int>(band),
+              analysis::bandThresholdHeader(band, thresholds[band]));
     }
-    write(1, 4, directionText(info.forward != 0));
-    write(1, 6, kilometreRangeText(info.startPosition, info.endPosition));
+    write(1, 4, analysis::directionText(info.forward != 0));
+    write(1, 6, analysis::kilometreRangeText(info.startPosition, info.endPosition));
 
     const int rows = table.rowCount();
     if (rows > 2) {
@@ -114,4 +115,4 @@ std::string reportFileName(const AnalysisInfoBlock& info, const std::string& ext
     return platform::gbkToUtf8(name) + extension;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

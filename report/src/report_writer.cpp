@@ -1,4 +1,4 @@
-#include "analysis/report_writer.h"
+#include "report/report_writer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 std::vector<std::string> reportTemplatePlaces(const std::string& workingFolder,
                                               const std::string& programFolder) {
@@ -85,7 +85,7 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
         }
         for (const CellPosition& cell : content.failing) {
             // A template without cell formats gets no colours; the texts stand.
-            book.setCellFill(*sheet, cell.row, cell.column, kFailingSectionColour);
+            book.setCellFill(*sheet, cell.row, cell.column, analysis::kFailingSectionColour);
         }
     }
     for (const SheetContent& more : content.moreSheets) {
@@ -95,7 +95,7 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
                 sheet->writeText(write.row, write.column, write.text);
             }
             for (const CellPosition& cell : more.failing) {
-                book.setCellFill(*sheet, cell.row, cell.column, kFailingSectionColour);
+                book.setCellFill(*sheet, cell.row, cell.column, analysis::kFailingSectionColour);
             }
         }
     }
@@ -111,4 +111,4 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
     return true;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

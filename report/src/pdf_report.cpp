@@ -1,4 +1,4 @@
-#include "analysis/ui/pdf_report.h"
+#include "report/pdf_report.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -11,23 +11,24 @@
 #include <utility>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/assessment_tables.h"
-#include "analysis/ui/analysis_charts.h"
-#include "analysis/ui/report_pages.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
 #include "platform/atomic_file.h"
 #include "platform/gbk_text.h"
 #include "recording/km_post.h"
-#include "widgets/chart_ctrl.h"
+#include "report/analysis_charts.h"
+#include "report/assessment_tables.h"
+#include "report/detail_table.h"
+#include "report/report_pages.h"
 #include "widgets/chart_line_serie.h"
+#include "widgets/chart_model.h"
 #include "widgets/chart_renderer.h"
 #include "widgets/chart_standard_axis.h"
 #include "widgets/chart_title.h"
 #include "widgets/view_chart_style.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 using recording::RailSide;
@@ -42,7 +43,7 @@ QString text(const std::string& utf8) {
 }
 
 QString readableStartTime(const AnalysisInfoBlock& info) {
-    return text(startTimeText(fieldText(info.startTime).toStdString(), 14));
+    return text(analysis::startTimeText(fieldText(info.startTime).toStdString(), 14));
 }
 
 const QFont& headingFont() {
@@ -67,12 +68,12 @@ void placeHeading(ReportPages& pages, const QString& heading) {
 }
 
 // A chart of the views' control painted into a block of the page.
-void placeChart(ReportPages& pages, const widgets::CChartCtrl& chart, double height) {
+void placeChart(ReportPages& pages, const widgets::ChartModel& chart, double height) {
     const QRectF block = pages.place(height, 10);
     if (QPainter* p = pages.painter()) {
         widgets::ChartRenderer renderer;
         p->save();
-        renderer.paint(chart.model(), *p, block.toRect());
+        renderer.paint(chart, *p, block.toRect());
         p->restore();
     }
 }
@@ -97,7 +98,7 @@ ReportTable tableOf(const ReportPages& pages, TextTable texts, const QFont& font
 
 // ---- the run ----------------------------------------------------------
 
-void placeRun(ReportPages& pages, const PairResult& pair,
+void placeRun(ReportPages& pages, const analysis::PairResult& pair,
               const assessment::PairAssessment& assessment) {
     const AnalysisInfoBlock info = pair.lastInfo();
     placeText(pages, core::uiText("钢轨波磨检测报告"), reportFont(160, true), 12);
@@ -120,25 +121,25 @@ void placeRun(ReportPages& pages, const PairResult& pair,
     row(core::uiText("线路名称"), fieldText(info.lineName), core::uiText("作业单位"),
         fieldText(info.department));
     row(core::uiText("作业人员"), fieldText(info.staffName), core::uiText("运行方向"),
-        core::uiText(directionText(info.forward != 0)));
+        core::uiText(analysis::directionText(info.forward != 0)));
     row(core::uiText("里程范围"),
         text(recording::kmPostText(info.startPosition) + "-->" +
              recording::kmPostText(info.endPosition)),
         core::uiText("检测时间"), readableStartTime(info));
-    for (const RailResult& rail : pair.rails) {
+    for (const analysis::RailResult& rail : pair.rails) {
         row(core::uiText(rail.side == RailSide::Right ? "右轨文件" : "左轨文件"), text(rail.path));
     }
     QString limits;
     for (std::size_t band = 0; band < 4; ++band) {
-        limits += (band > 0 ? QStringLiteral("  ") : QString()) + text(bandName(band)) + ' ' +
-                  text(core::fixedText(pair.thresholds[band], 3)) + QStringLiteral("mm");
+        limits += (band > 0 ? QStringLiteral("  ") : QString()) + text(analysis::bandName(band)) +
+                  ' ' + text(core::fixedText(pair.thresholds[band], 3)) + QStringLiteral("mm");
     }
     row(core::uiText("区段判定阈值"), limits);
     QString windows;
     for (std::size_t band = 0; band < 4; ++band) {
         const double limit = assessment.settings.limitMm[band];
-        windows += (band > 0 ? QStringLiteral("  ") : QString()) + text(bandName(band)) + ' ' +
-                   text(core::fixedText(assessment.settings.windowMm[band], 0)) + "/" +
+        windows += (band > 0 ? QStringLiteral("  ") : QString()) + text(analysis::bandName(band)) +
+                   ' ' + text(core::fixedText(assessment.settings.windowMm[band], 0)) + "/" +
                    (limit > 0 ? text(core::fixedText(limit, 3)) : core::uiText("未评判"));
     }
     row(core::uiText("验收窗长/限值(mm)"), windows);
@@ -149,13 +150,13 @@ void placeRun(ReportPages& pages, const PairResult& pair,
 
 // ---- the judgements ---------------------------------------------------
 
-void placeEvaluation(ReportPages& pages, const PairResult& pair) {
+void placeEvaluation(ReportPages& pages, const analysis::PairResult& pair) {
     placeHeading(pages, core::uiText("阈值评估（区段判定，非验收）：各波段全程超过峰峰值阈值一半的"
                                      "采样比例"));
-    widgets::CChartCtrl chart;
+    widgets::ChartModel chart;
     const EvaluationChart bars = buildEvaluationChart(chart);
     widgets::setViewChartBackground(chart, Qt::white);
-    for (const RailResult& rail : pair.rails) {
+    for (const analysis::RailResult& rail : pair.rails) {
         if (rail.analysed()) {
             showExceedRatios(bars, rail.side, rail.exceedRatios);
         }
@@ -208,7 +209,7 @@ TextTable spectrumLevelsTable(const assessment::PairAssessment& assessment) {
 
 void placeSpectrum(ReportPages& pages, const assessment::PairAssessment& assessment) {
     placeHeading(pages, core::uiText("钢轨粗糙度谱（全程）"));
-    widgets::CChartCtrl chart;
+    widgets::ChartModel chart;
     const SpectrumChart spectrum = buildSpectrumChart(chart);
     widgets::setViewChartBackground(chart, Qt::white);
     showSpectrumLevels(spectrum, &assessment, -1);
@@ -255,14 +256,14 @@ std::shared_ptr<const std::vector<double>> borrowed(const std::vector<double>& v
     return {std::shared_ptr<void>(), &values};
 }
 
-void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& waveform,
+void placeWaveform(ReportPages& pages, const analysis::RailResult& rail, const Waveform& waveform,
                    double height) {
     const std::vector<double>& values = *waveform.values;
     const std::size_t count = std::min(values.size(), rail.distances.size());
     if (count == 0) {
         return;
     }
-    widgets::CChartCtrl chart;
+    widgets::ChartModel chart;
     chart.suspendRedraws();
     QString title =
         core::uiText(waveform.title) + QStringLiteral("  ") + core::uiText(railName(rail.side));
@@ -322,9 +323,9 @@ void placeWaveform(ReportPages& pages, const RailResult& rail, const Waveform& w
     placeChart(pages, chart, height);
 }
 
-void placeWaveforms(ReportPages& pages, const PairResult& pair,
+void placeWaveforms(ReportPages& pages, const analysis::PairResult& pair,
                     const assessment::PairAssessment& assessment) {
-    for (const RailResult& rail : pair.rails) {
+    for (const analysis::RailResult& rail : pair.rails) {
         if (!rail.analysed() || rail.distances.empty()) {
             continue;
         }
@@ -391,14 +392,14 @@ ReportTable detailTableOf(const ReportPages& pages, const DetailTable& detail, c
     return table;
 }
 
-void placeDetail(ReportPages& pages, const PairResult& pair) {
+void placeDetail(ReportPages& pages, const analysis::PairResult& pair) {
     pages.breakPage(QPageLayout::Landscape);
     placeText(pages, core::uiText("详细报表：各 100 m 区段"), headingFont(), 6);
     const QFont font = reportFont(75);
-    placeTable(pages, detailTableOf(pages, pair.detailTable(), font), font);
+    placeTable(pages, detailTableOf(pages, detailTable(pair), font), font);
 }
 
-void compose(ReportPages& pages, const PairResult& pair,
+void compose(ReportPages& pages, const analysis::PairResult& pair,
              const assessment::PairAssessment& assessment) {
     placeRun(pages, pair, assessment);
     placeEvaluation(pages, pair);
@@ -414,7 +415,7 @@ QString runName(const AnalysisInfoBlock& info) {
     return (fieldText(info.lineName) + ' ' + readableStartTime(info)).trimmed();
 }
 
-bool writePdfReport(const PairResult& pair, const assessment::PairAssessment& assessment,
+bool writePdfReport(const analysis::PairResult& pair, const assessment::PairAssessment& assessment,
                     const std::string& path, std::string& error) {
     const AnalysisInfoBlock info = pair.lastInfo();
     const QString name = runName(info);
@@ -452,4 +453,4 @@ bool writePdfReport(const PairResult& pair, const assessment::PairAssessment& as
     return true;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

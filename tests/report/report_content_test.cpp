@@ -1,4 +1,4 @@
-#include "analysis/report_content.h"
+#include "report/report_content.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,15 @@
 #include <map>
 #include <vector>
 
-#include "analysis/assessment_tables.h"
 #include "core/number_text.h"
 #include "recording/km_post.h"
-#include "section_records.h"
+#include "report/assessment_tables.h"
+#include "test_support/section_records.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
+using analysis::bandName;
 using testing::sections;
 
 // The text written into a cell (the last write wins), and whether any was.
@@ -195,4 +196,4 @@ TEST(ReportFileName, IsTheStartTimeAndStaysInItsFolder) {
 }
 
 }  // namespace
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

@@ -1,4 +1,4 @@
-#include "runs/run_tables.h"
+#include "report/run_tables.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "platform/json_writer.h"
 #include "recording/km_post.h"
 
-namespace sundrel::runs {
+namespace sundrel::report {
 namespace {
 
 using core::fixedText;
@@ -43,31 +43,30 @@ void levelsJson(platform::JsonWriter& json, std::string_view name, const Levels&
 
 }  // namespace
 
-analysis::TextTable comparisonTable(const RunComparison& comparison) {
-    analysis::TextTable table = {{"钢轨", "区段", "之前区段", "对齐偏移(m)", "对齐方式", "波段",
-                                  "之前峰峰值(mm)", "之后峰峰值(mm)", "峰峰值变化(mm)",
-                                  "之前超限比例(%)", "之后超限比例(%)", "超限比例变化(%)"}};
-    for (const RailComparison& rail : comparison.rails) {
-        for (const SectionComparison& s : rail.sections) {
+TextTable comparisonTable(const runs::RunComparison& comparison) {
+    TextTable table = {{"钢轨", "区段", "之前区段", "对齐偏移(m)", "对齐方式", "波段",
+                        "之前峰峰值(mm)", "之后峰峰值(mm)", "峰峰值变化(mm)", "之前超限比例(%)",
+                        "之后超限比例(%)", "超限比例变化(%)"}};
+    for (const runs::RailComparison& rail : comparison.rails) {
+        for (const runs::SectionComparison& s : rail.sections) {
             for (std::size_t band = 0; band < 4; ++band) {
-                const ValueChange& p = s.peakToPeakMm[band];
-                const ValueChange& w = s.windowSharePercent[band];
-                table.push_back({analysis::railName(rail.side), s.range, s.beforeRange,
-                                 text(s.offsetM, 2), assessment::placementText(s.placement),
-                                 analysis::bandName(band), text(p.before, 3), text(p.after, 3),
-                                 text(p.change(), 3), text(w.before, 2), text(w.after, 2),
-                                 text(w.change(), 2)});
+                const runs::ValueChange& p = s.peakToPeakMm[band];
+                const runs::ValueChange& w = s.windowSharePercent[band];
+                table.push_back({railName(rail.side), s.range, s.beforeRange, text(s.offsetM, 2),
+                                 assessment::placementText(s.placement), analysis::bandName(band),
+                                 text(p.before, 3), text(p.after, 3), text(p.change(), 3),
+                                 text(w.before, 2), text(w.after, 2), text(w.change(), 2)});
             }
         }
     }
     return table;
 }
 
-analysis::TextTable alignmentTable(const RunComparison& comparison) {
-    analysis::TextTable table = {{"钢轨", "起点", "终点", "对齐偏移(m)", "相关系数", "结果"}};
-    for (const RailComparison& rail : comparison.rails) {
+TextTable alignmentTable(const runs::RunComparison& comparison) {
+    TextTable table = {{"钢轨", "起点", "终点", "对齐偏移(m)", "相关系数", "结果"}};
+    for (const runs::RailComparison& rail : comparison.rails) {
         for (const assessment::PieceAlignment& piece : rail.pieces) {
-            table.push_back({analysis::railName(rail.side), recording::kmPostText(piece.fromM),
+            table.push_back({railName(rail.side), recording::kmPostText(piece.fromM),
                              recording::kmPostText(piece.toM),
                              piece.placed() ? fixedText(piece.offsetM, 2) : "",
                              fixedText(piece.correlation, 3),
@@ -77,14 +76,14 @@ analysis::TextTable alignmentTable(const RunComparison& comparison) {
     return table;
 }
 
-std::string comparisonJson(const RunComparison& comparison) {
+std::string comparisonJson(const runs::RunComparison& comparison) {
     platform::JsonWriter json;
     json.beginObject()
         .textField("before", comparison.beforeStartTime)
         .textField("after", comparison.afterStartTime)
         .textField("inversion_note", comparison.inversionNote)
         .beginArray("rails");
-    for (const RailComparison& rail : comparison.rails) {
+    for (const runs::RailComparison& rail : comparison.rails) {
         json.beginObject()
             .textField("rail", railKey(rail.side))
             .fixedField("grind_length_before_m", rail.grindBeforeM, 2)
@@ -103,7 +102,7 @@ std::string comparisonJson(const RunComparison& comparison) {
                 .endObject();
         }
         json.endArray().beginArray("sections");
-        for (const SectionComparison& s : rail.sections) {
+        for (const runs::SectionComparison& s : rail.sections) {
             json.beginObject().textField("range", s.range).key("before_range");
             if (s.beforeRange.empty()) {
                 json.null();
@@ -114,8 +113,8 @@ std::string comparisonJson(const RunComparison& comparison) {
             optionalFixed(json, s.offsetM, 3);
             json.textField("placement", assessment::placementText(s.placement)).beginArray("bands");
             for (std::size_t band = 0; band < 4; ++band) {
-                const ValueChange& p = s.peakToPeakMm[band];
-                const ValueChange& w = s.windowSharePercent[band];
+                const runs::ValueChange& p = s.peakToPeakMm[band];
+                const runs::ValueChange& w = s.windowSharePercent[band];
                 json.beginObject().key("peak_to_peak_before_mm");
                 optionalFixed(json, p.before, 4);
                 json.key("peak_to_peak_after_mm");
@@ -137,16 +136,15 @@ std::string comparisonJson(const RunComparison& comparison) {
     return json.take();
 }
 
-void addComparisonSheet(analysis::ReportContent& report, const RunComparison& comparison) {
-    analysis::SheetContent sheet{3, {}, {}};
+void addComparisonSheet(ReportContent& report, const runs::RunComparison& comparison) {
+    SheetContent sheet{3, {}, {}};
     sheet.writes.push_back(
         {1, 0,
          "之前：" + analysis::startTimeText(comparison.beforeStartTime, 14) + "  之后：" +
              analysis::startTimeText(comparison.afterStartTime, 14) +
              (comparison.inversionNote.empty() ? std::string() : "  " + comparison.inversionNote)});
     int row = 2;
-    for (const analysis::TextTable& table :
-         {comparisonTable(comparison), alignmentTable(comparison)}) {
+    for (const TextTable& table : {comparisonTable(comparison), alignmentTable(comparison)}) {
         for (const auto& cells : table) {
             for (std::size_t c = 0; c < cells.size(); ++c) {
                 sheet.writes.push_back({row, static_cast<int>(c), cells[c]});
@@ -158,36 +156,36 @@ void addComparisonSheet(analysis::ReportContent& report, const RunComparison& co
     report.moreSheets.push_back(std::move(sheet));
 }
 
-analysis::TextTable historyTable(const SectionHistory& history) {
-    analysis::TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"}};
-    for (const HistoryStretch& stretch : history.stretches) {
+TextTable historyTable(const runs::SectionHistory& history) {
+    TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"}};
+    for (const runs::HistoryStretch& stretch : history.stretches) {
         const std::string range =
             recording::kmPostText(stretch.fromM) + "-->" + recording::kmPostText(stretch.toM);
-        for (const HistoryValue& v : stretch.values) {
+        for (const runs::HistoryValue& v : stretch.values) {
             table.push_back({range, analysis::startTimeText(history.runs[v.run].startTime, 14),
-                             analysis::railName(v.side), fixedText(v.peakToPeakMm, 3),
+                             railName(v.side), fixedText(v.peakToPeakMm, 3),
                              text(v.windowSharePercent, 2)});
         }
     }
     return table;
 }
 
-std::string historyJson(const SectionHistory& history) {
+std::string historyJson(const runs::SectionHistory& history) {
     platform::JsonWriter json;
     json.beginObject()
         .textField("line", history.line)
         .textField("band", analysis::bandName(history.band))
         .beginArray("runs");
-    for (const HistoryRun& run : history.runs) {
+    for (const runs::HistoryRun& run : history.runs) {
         json.beginObject().field("id", run.id).textField("start_time", run.startTime).endObject();
     }
     json.endArray().beginArray("stretches");
-    for (const HistoryStretch& stretch : history.stretches) {
+    for (const runs::HistoryStretch& stretch : history.stretches) {
         json.beginObject()
             .fixedField("from_m", stretch.fromM, 2)
             .fixedField("to_m", stretch.toM, 2)
             .beginArray("values");
-        for (const HistoryValue& v : stretch.values) {
+        for (const runs::HistoryValue& v : stretch.values) {
             json.beginObject()
                 .field("run", v.run)
                 .textField("rail", railKey(v.side))
@@ -202,4 +200,4 @@ std::string historyJson(const SectionHistory& history) {
     return json.take();
 }
 
-}  // namespace sundrel::runs
+}  // namespace sundrel::report

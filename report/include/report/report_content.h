@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/detail_table.h"
 #include "analysis/pair_analysis.h"
 #include "assessment/rail_assessment.h"
 #include "kestova/kestova.h"
+#include "report/detail_table.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 struct CellWrite {
     int row;           // from 0
@@ -49,8 +49,8 @@ struct ReportContent {
 // section's), from row 3 on, each table with its header row.
 void addAssessmentSheets(ReportContent& report, const assessment::PairAssessment& assessment);
 
-ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds& thresholds,
-                                 const DetailTable& table);
+ReportContent buildReportContent(const AnalysisInfoBlock& info,
+                                 const analysis::Thresholds& thresholds, const DetailTable& table);
 
 // The report's file name: the run's start time text and `extension` (".xlsx"
 // for the workbook, ".pdf" for the printed report), or "default" and it when
@@ -58,4 +58,4 @@ ReportContent buildReportContent(const AnalysisInfoBlock& info, const Thresholds
 // folder ('/', a leading '.') become '_', and the name is cut to 243 bytes.
 std::string reportFileName(const AnalysisInfoBlock& info, const std::string& extension = ".xlsx");
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

@@ -1,4 +1,4 @@
-#include "analysis/ui/analysis_charts.h"
+#include "report/analysis_charts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,18 +6,18 @@
 #include "analysis/analysis_rules.h"
 #include "core/ui_text.h"
 #include "widgets/chart_bar_serie.h"
-#include "widgets/chart_ctrl.h"
 #include "widgets/chart_labelled_axis.h"
 #include "widgets/chart_line_serie.h"
+#include "widgets/chart_model.h"
 #include "widgets/chart_standard_axis.h"
 #include "widgets/my_chart_standard_axis.h"
 #include "widgets/view_chart_style.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 using widgets::ChartAxisSlot;
 
-EvaluationChart buildEvaluationChart(widgets::CChartCtrl& chart) {
+EvaluationChart buildEvaluationChart(widgets::ChartModel& chart) {
     chart.suspendRedraws();
     // The recording's own judgement by the ribbon's thresholds, named apart
     // from the acceptance (tab J) that judges window peak-to-peaks.
@@ -53,7 +53,7 @@ EvaluationChart buildEvaluationChart(widgets::CChartCtrl& chart) {
     built.limit->setLineWidth(2);
     built.limit->setName(core::uiText("5%"));
     for (const double x : {0.5, 1.5, 2.5, 3.5, 4.5}) {
-        built.limit->addPoint(x, kFailingExceedRatio);
+        built.limit->addPoint(x, analysis::kFailingExceedRatio);
     }
     widgets::dockViewLegend(chart);
     chart.resumeRedraws();
@@ -67,7 +67,7 @@ void showExceedRatios(const EvaluationChart& chart, recording::RailSide side,
         ->addPoints(kPlaces.data(), ratios.data(), ratios.size());
 }
 
-SpectrumChart buildSpectrumChart(widgets::CChartCtrl& chart) {
+SpectrumChart buildSpectrumChart(widgets::ChartModel& chart) {
     chart.suspendRedraws();
     widgets::styleViewChart(chart, {core::uiText("钢 轨 粗 糙 度 谱（1/3倍频程）"),
                                     core::uiText("EN 15610，ISO 3095 限值；* 弦测盲区，数值偏低")});
@@ -136,7 +136,7 @@ void showSpectrumLevels(const SpectrumChart& chart, const assessment::PairAssess
     chart.chart->resumeRedraws();
 }
 
-widgets::CChartBarSerie* addBarSerie(widgets::CChartCtrl& chart, const QString& name,
+widgets::CChartBarSerie* addBarSerie(widgets::ChartModel& chart, const QString& name,
                                      const QColor& colour, int width) {
     widgets::CChartBarSerie* serie = chart.createBarSerie();
     serie->setGroupId(0);
@@ -158,7 +158,7 @@ void labelRoughnessBands(widgets::CChartLabelledAxis& axis,
 }
 
 widgets::CChartLabelledAxis* addRoughnessBandAxis(
-    widgets::CChartCtrl& chart, const std::array<bool, assessment::kRoughnessBandCount>& blind) {
+    widgets::ChartModel& chart, const std::array<bool, assessment::kRoughnessBandCount>& blind) {
     auto* bands = chart.createAxis<widgets::CChartLabelledAxis>(ChartAxisSlot::Bottom);
     widgets::styleViewAxis(*bands, core::uiText("波长/mm"));
     labelRoughnessBands(*bands, blind);
@@ -167,7 +167,7 @@ widgets::CChartLabelledAxis* addRoughnessBandAxis(
     return bands;
 }
 
-widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart) {
+widgets::CChartLineSerie* addIsoLimitLine(widgets::ChartModel& chart) {
     widgets::CChartLineSerie* iso = chart.createLineSerie();
     iso->setPointOrdering(widgets::ChartPointOrdering::None);
     iso->setColor(QColor(255, 0, 0));
@@ -182,7 +182,7 @@ widgets::CChartLineSerie* addIsoLimitLine(widgets::CChartCtrl& chart) {
     return iso;
 }
 
-widgets::CChartLineSerie* addWaveformCurve(widgets::CChartCtrl& chart, const QString& name,
+widgets::CChartLineSerie* addWaveformCurve(widgets::ChartModel& chart, const QString& name,
                                            const QColor& colour, int width) {
     widgets::CChartLineSerie* serie = chart.createLineSerie();
     serie->setName(name);
@@ -195,4 +195,4 @@ widgets::CChartLineSerie* addWaveformCurve(widgets::CChartCtrl& chart, const QSt
     return serie;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

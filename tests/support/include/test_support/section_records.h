@@ -6,7 +6,7 @@
 
 #include "kestova/kestova.h"
 
-namespace sundrel::analysis::testing {
+namespace sundrel::testing {
 
 // `count` sections of one rail, the i-th with range "0+<100 i>-->0+<100 i + 100>"
 // and band k holding ratio i + k / 10, peak-to-peak 0.1 k and position "-".
@@ -28,4 +28,4 @@ inline std::vector<SectionRecord> sections(int side, int count) {
     return records;
 }
 
-}  // namespace sundrel::analysis::testing
+}  // namespace sundrel::testing

@@ -1,4 +1,4 @@
-#include "analysis/assessment_tables.h"
+#include "report/assessment_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "platform/json_writer.h"
 #include "recording/km_post.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 using core::fixedText;
@@ -19,7 +19,7 @@ constexpr const char* kFailingVerdict = "不合格";
 std::vector<std::string> acceptanceRow(const assessment::RailAssessment& rail, std::size_t band,
                                        const assessment::BandAcceptance& a) {
     return {railName(rail.side),
-            bandName(band),
+            analysis::bandName(band),
             fixedText(a.windowMm, 0),
             a.judged ? fixedText(a.limitMm, 3) : "",
             a.judged ? fixedText(a.sharePercent, 2) : "",
@@ -99,8 +99,8 @@ VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment
                           {false}};
     const auto row = [&](const assessment::RailAssessment& rail, const std::string& range,
                          std::size_t band, const assessment::BandAcceptance& a) {
-        table.text.push_back({railName(rail.side), range, bandName(band), fixedText(a.windowMm, 0),
-                              a.judged ? fixedText(a.limitMm, 3) : "",
+        table.text.push_back({railName(rail.side), range, analysis::bandName(band),
+                              fixedText(a.windowMm, 0), a.judged ? fixedText(a.limitMm, 3) : "",
                               a.judged ? fixedText(a.sharePercent, 2) : "",
                               fixedText(a.largestPeakToPeakMm, 3), verdictText(a)});
         table.failingRows.push_back(a.judged && !a.passes);
@@ -120,14 +120,14 @@ VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment
     return table;
 }
 
-TextTable sectionsTable(const PairResult& pair) {
+TextTable sectionsTable(const analysis::PairResult& pair) {
     TextTable table = {{"钢轨", "区段"}};
     for (std::size_t band = 0; band < 4; ++band) {
-        const std::string name = bandName(band);
+        const std::string name = analysis::bandName(band);
         table[0].insert(table[0].end(),
                         {name + "超限比(%)", name + "峰峰值(mm)", name + "波磨集中区段"});
     }
-    for (const RailResult& rail : pair.rails) {
+    for (const analysis::RailResult& rail : pair.rails) {
         for (const SectionRecord& record : rail.sections) {
             std::vector<std::string> row = {railName(rail.side), record.range};
             for (const BandResult& band : record.bands) {
@@ -181,7 +181,7 @@ TextTable stretchTable(const assessment::PairAssessment& assessment) {
     for (const StretchRow& e : stretchRows(assessment)) {
         const assessment::GrindStretch& s = e.stretch;
         table.push_back(
-            {railName(e.side), bandName(s.band), recording::kmPostText(s.startM),
+            {railName(e.side), analysis::bandName(s.band), recording::kmPostText(s.startM),
              recording::kmPostText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),
              fixedText(s.lengthM, 2), fixedText(s.largestPeakToPeakMm, 3),
              fixedText(assessment.settings.limitMm[s.band], 3), fixedText(s.severity, 2)});
@@ -210,7 +210,8 @@ TextTable spectrumTable(const assessment::PairAssessment& assessment, int sectio
     return table;
 }
 
-std::string assessmentJson(const assessment::PairAssessment& assessment, const PairResult* pair) {
+std::string assessmentJson(const assessment::PairAssessment& assessment,
+                           const analysis::PairResult* pair) {
     const assessment::AcceptanceSettings& s = assessment.settings;
     std::string out = "{";
     if (pair != nullptr) {
@@ -221,7 +222,7 @@ std::string assessmentJson(const assessment::PairAssessment& assessment, const P
         }
         out += "],\"files\":[";
         for (std::size_t r = 0; r < pair->rails.size(); ++r) {
-            const RailResult& rail = pair->rails[r];
+            const analysis::RailResult& rail = pair->rails[r];
             out += (r > 0 ? "," : "");
             out += "{\"path\":" + quoted(rail.path) + ",\"result\":" + std::to_string(rail.result) +
                    ",\"rail\":" +
@@ -254,7 +255,7 @@ std::string assessmentJson(const assessment::PairAssessment& assessment, const P
     out += "\"acceptance_settings\":{\"bands\":[";
     for (std::size_t band = 0; band < 4; ++band) {
         out += (band > 0 ? "," : "");
-        out += "{\"band\":" + quoted(bandName(band)) +
+        out += "{\"band\":" + quoted(analysis::bandName(band)) +
                ",\"window_mm\":" + number(s.windowMm[band], 1) +
                ",\"limit_mm\":" + (s.limitMm[band] > 0 ? number(s.limitMm[band], 4) : "null") + "}";
     }
@@ -296,7 +297,7 @@ std::string assessmentJson(const assessment::PairAssessment& assessment, const P
         for (std::size_t i = 0; i < rail.stretches.size(); ++i) {
             const assessment::GrindStretch& st = rail.stretches[i];
             out += (i > 0 ? "," : "");
-            out += "{\"band\":" + quoted(bandName(st.band)) +
+            out += "{\"band\":" + quoted(analysis::bandName(st.band)) +
                    ",\"start\":" + quoted(recording::kmPostText(st.startM)) +
                    ",\"end\":" + quoted(recording::kmPostText(st.endM)) +
                    ",\"start_m\":" + number(st.startM, 3) + ",\"end_m\":" + number(st.endM, 3) +
@@ -331,4 +332,4 @@ std::string csvText(const TextTable& table) {
     return out;
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

@@ -1,13 +1,13 @@
-#include "analysis/detail_table.h"
+#include "report/detail_table.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <utility>
 
-#include "section_records.h"
+#include "test_support/section_records.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 namespace {
 
 using testing::sections;
@@ -147,4 +147,4 @@ TEST(DetailTable, AResetRefreshesTheThresholds) {
 }
 
 }  // namespace
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

@@ -6,7 +6,7 @@
 #include "analysis/pair_analysis.h"
 #include "assessment/rail_assessment.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 // The assessment as rows of texts (UTF-8), one table each, as the views, the
 // workbook sheets and sundrel-report's CSV files show them. Every table's
@@ -41,7 +41,7 @@ VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment
 // The engine's section records (the detailed table's judgement), per rail
 // and section: rail, section range, then per band the exceed ratio %, the
 // peak-to-peak mm of the longest exceeding run and where it lies.
-TextTable sectionsTable(const PairResult& pair);
+TextTable sectionsTable(const analysis::PairResult& pair);
 
 // Roughness levels of the run ("全程") and every section, per rail: rail,
 // section range, band (nominal mm), level, ISO 3095 limit, note.
@@ -68,10 +68,10 @@ TextTable spectrumTable(const assessment::PairAssessment& assessment, int sectio
 // and each section's acceptance, the stretches, the spectrum's levels; with
 // `pair`, also each rail's file, exceed ratios and section records.
 std::string assessmentJson(const assessment::PairAssessment& assessment,
-                           const PairResult* pair = nullptr);
+                           const analysis::PairResult* pair = nullptr);
 
 // A table as CSV: fields quoted where they hold a comma, a quote or a line
 // break; lines end in "\n".
 std::string csvText(const TextTable& table);
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report

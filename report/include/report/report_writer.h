@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/report_content.h"
+#include "report/report_content.h"
 
-namespace sundrel::analysis {
+namespace sundrel::report {
 
 // Where the report template is looked for, in this order, without
 // repetitions: Demo/report.xlsx in `workingFolder`; share/sundrel/Demo/
@@ -38,4 +38,4 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
 std::string reportPath(const AnalysisInfoBlock& info, const std::string& folder = ".",
                        const std::string& extension = ".xlsx");
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::report
