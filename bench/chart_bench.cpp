@@ -3,7 +3,7 @@
 // front), and to redraw a 10 km pair of waveforms at any zoom while panning.
 //
 //   build/release/bench/chart_bench [runs] [only]   (only: cases whose text contains it)
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "best_time.h"
-#include "widgets/chart_ctrl.h"
+#include "widgets/chart_model.h"
 #include "widgets/chart_renderer.h"
 
 namespace {
@@ -29,7 +29,7 @@ using namespace sundrel::widgets;
 
 // A chart as the views build it: title, two axes with titles, legend at the
 // bottom, `curves` curves of `points` points each over 0..20 m.
-void buildChart(CChartCtrl& chart, int curves, std::size_t points, bool smooth, int width) {
+void buildChart(ChartModel& chart, int curves, std::size_t points, bool smooth, int width) {
     chart.suspendRedraws();
     chart.setEdgeStyle(8);
     chart.setBorderColor(QColor(0, 199, 140));
@@ -78,7 +78,7 @@ void benchRender(const char* what, int curves, std::size_t points, bool smooth, 
     if (!selected(title)) {
         return;
     }
-    CChartCtrl chart;
+    ChartModel chart;
     buildChart(chart, curves, points, smooth, width);
     QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
     ChartRenderer renderer;
@@ -95,7 +95,7 @@ void benchScroll(std::size_t length, std::size_t batch, int batches) {
     if (!selected("scroll")) {
         return;
     }
-    CChartCtrl chart;
+    ChartModel chart;
     auto* curve = chart.createLineSerie();
     curve->setPointOrdering(ChartPointOrdering::None);
     std::vector<double> x(length);
@@ -130,7 +130,7 @@ void benchWaveformZoom(int runs) {
         return;
     }
     constexpr std::size_t kSamples = 1000001;
-    CChartCtrl chart;
+    ChartModel chart;
     buildChart(chart, 0, 2, false, 3);
     chart.suspendRedraws();
     std::vector<double> x(kSamples);
@@ -177,7 +177,7 @@ void benchWaveformZoom(int runs) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     only = argc > 2 ? argv[2] : nullptr;
 

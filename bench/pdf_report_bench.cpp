@@ -2,20 +2,20 @@
 // analysed and judged pair (the analysis itself is analyse_bench's).
 //
 //   build/release/bench/pdf_report_bench
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <filesystem>
 
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
-#include "analysis/ui/pdf_report.h"
 #include "assessment/rail_assessment.h"
 #include "best_time.h"
+#include "report/pdf_report.h"
 #include "synth/recording_synth.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     namespace fs = std::filesystem;
     using namespace sundrel;
     const fs::path folder = fs::temp_directory_path() / "pdf-report-bench";
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     std::string error;
     bool written = true;
     const double ms = bench::bestMs(
-        [&] { written = analysis::writePdfReport(pair, assessment, output, error) && written; });
+        [&] { written = report::writePdfReport(pair, assessment, output, error) && written; });
     if (!written) {
         std::fprintf(stderr, "pdf_report_bench: %s\n", error.c_str());
         return 1;

@@ -100,14 +100,6 @@ AnalysisInfoBlock PairResult::lastInfo() const {
     return info;
 }
 
-DetailTable PairResult::detailTable() const {
-    DetailTable table(thresholds);
-    for (const RailResult& r : rails) {
-        table.fill(r.sections.data(), r.sections.size());
-    }
-    return table;
-}
-
 void PairAnalysis::EngineDeleter::operator()(KestovaEngine* engine) const {
     KestovaDestroyEngine(engine);
 }

@@ -141,13 +141,13 @@ TEST_F(ViewsTest, TheLimitLineIsDrawnOverTheBarsAndTheBarsCarryTheirPercentages)
     const double bands[4] = {1.0, 2.0, 3.0, 4.0};
     view.handlePanelMessage(message(core::PanelCode::ExceedRatios, ratios, bands, 4), 1);
     widgets::ChartRenderer renderer;
-    const QImage image = renderer.render(*view.chart(), size);
+    const QImage image = renderer.render(view.chart()->model(), size);
     if (!qEnvironmentVariableIsEmpty("SUNDREL_TEST_IMAGES")) {
         image.save("evaluation.png");
     }
     const QImage device(size, QImage::Format_ARGB32_Premultiplied);
     const auto layout =
-        widgets::ChartLayout::compute(*view.chart(), QRectF(QPoint(0, 0), size), &device);
+        widgets::ChartLayout::compute(view.chart()->model(), QRectF(QPoint(0, 0), size), &device);
     const QRectF bar = layout.barRect(*view.leftBars(), view.leftBars()->point(0));
     const int x = static_cast<int>(bar.center().x());
     const int limitY = static_cast<int>(layout.toScreen({1.0, 5.0}).y());

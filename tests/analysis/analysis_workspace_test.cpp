@@ -36,6 +36,7 @@
 #include "core/user_messages.h"
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
+#include "report/detail_table.h"
 #include "synth/recording_synth.h"
 #include "widgets/chart_axis.h"
 #include "widgets/chart_bar_serie.h"
@@ -47,6 +48,7 @@ namespace sundrel::analysis {
 namespace {
 
 namespace fs = std::filesystem;
+using report::DetailTable;
 
 class AnalysisWorkspaceTest : public ::testing::Test {
 protected:
@@ -158,7 +160,7 @@ TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
             }
         }
     }
-    const DetailTable collected = pair.detailTable();
+    const DetailTable collected = report::detailTable(pair);
     ASSERT_EQ(collected.rowCount(), report_->table().rowCount());
     for (int row = 0; row < collected.rowCount(); ++row) {
         for (int column = 0; column < DetailTable::kColumns; ++column) {

@@ -10,12 +10,13 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "section_records.h"
 #include "test_support/fake_panel_context.h"
+#include "test_support/section_records.h"
 
 namespace sundrel::analysis {
 namespace {
 
+using report::DetailTable;
 using testing::sections;
 
 class DetailReportTest : public ::testing::Test {

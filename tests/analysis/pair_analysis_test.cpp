@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gbk_text.h"
+#include "report/detail_table.h"
 #include "synth/recording_synth.h"
 #include "test_support/scratch_folder.h"
 
@@ -100,7 +101,7 @@ TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
     const AnalysisInfoBlock info = result.lastInfo();
     EXPECT_EQ(platform::gbkToUtf8(platform::readGbkField(info.lineName, sizeof info.lineName)),
               "京沪线");
-    EXPECT_EQ(result.detailTable().rowCount(), 2 * 3 + 3);
+    EXPECT_EQ(report::detailTable(result).rowCount(), 2 * 3 + 3);
     EXPECT_GT(result.rail(RailSide::Right)->exceedRatios[2], 0.0);  // the 450 mm corrugation
 }
 

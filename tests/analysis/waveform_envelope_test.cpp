@@ -44,11 +44,11 @@ protected:
         view_.plotWaveform(values_.data(), distances_.data(), kSamples, 2);
     }
 
-    QImage render() { return renderer_.render(*view_.chart(), kImageSize); }
+    QImage render() { return renderer_.render(view_.chart()->model(), kImageSize); }
     widgets::ChartLayout layout() {
         const QImage device(kImageSize, QImage::Format_ARGB32_Premultiplied);
-        return widgets::ChartLayout::compute(*view_.chart(), QRectF(QPoint(0, 0), kImageSize),
-                                             &device);
+        return widgets::ChartLayout::compute(view_.chart()->model(),
+                                             QRectF(QPoint(0, 0), kImageSize), &device);
     }
 
     sundrel::testing::FakePanelContext fake_;

@@ -7,18 +7,22 @@
 #include <random>
 #include <vector>
 
-#include "analysis/assessment_tables.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
 #include "assessment/band_acceptance.h"
 #include "assessment/rail_assessment.h"
 #include "assessment/roughness_spectrum.h"
 #include "recording/km_post.h"
+#include "report/assessment_tables.h"
 #include "synth/recording_synth.h"
 #include "test_support/scratch_folder.h"
 
 namespace sundrel::analysis {
 namespace {
+
+using report::spectrumSectionsTable;
+using report::stretchTable;
+using report::TextTable;
 
 constexpr double kPi = 3.14159265358979323846;
 

@@ -107,7 +107,7 @@ TEST_F(CalibrationListenerTest, OtherEventsAndMovesOverNoPointSendNothing) {
 // curve, moves on, clicks off; hovering a point reports it once.
 TEST_F(CalibrationListenerTest, HoveringAPointOfTheCalibrationChartReachesTheView) {
     chart.resize(600, 400);
-    chart_testing::setUpPlainChart(chart, {0.0, 4200.0}, {0.0, 10.0});
+    chart_testing::setUpPlainChart(chart.model(), {0.0, 4200.0}, {0.0, 10.0});
     chart.removeAllSeries();
     auto* measured = chart.createLineSerie();
     measured->setLineWidth(5);
@@ -122,7 +122,7 @@ TEST_F(CalibrationListenerTest, HoveringAPointOfTheCalibrationChartReachesTheVie
         serie->addPoint(1536.0, 2.5);
         serie->addPoint(3000.0, 7.0);
     }
-    const ChartLayout layout = ChartLayout::compute(chart, QRectF(chart.rect()), &chart);
+    const ChartLayout layout = ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
     const QPoint over = layout.toScreen({1536.0, 2.5}).toPoint() + QPoint(3, -2);
     QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(chart.mapToGlobal(over)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "report/run_tables.h"
 #include "run_fixtures.h"
 #include "runs/comparison_candidates.h"
-#include "runs/run_tables.h"
 
 namespace sundrel::runs {
 
@@ -89,7 +89,7 @@ TEST(RunComparison, AGroundCopyWithoutSharedLongWavesHasEverySectionBeforeAndAft
     const RunComparison comparison = compareRuns(before, after);
     ASSERT_EQ(comparison.rails.size(), 2u);
     for (const RailComparison& rail : comparison.rails) {
-        SCOPED_TRACE(analysis::railName(rail.side));
+        SCOPED_TRACE(report::railName(rail.side));
         for (const assessment::PieceAlignment& piece : rail.pieces) {
             EXPECT_EQ(piece.placement, assessment::Placement::KmPost) << piece.correlation;
         }
@@ -109,14 +109,14 @@ TEST(RunComparison, AGroundCopyWithoutSharedLongWavesHasEverySectionBeforeAndAft
     const RailComparison& left = comparison.rails[0];
     EXPECT_LT(*left.sections[0].peakToPeakMm[0].change(), -0.05) << "the corrugation ground away";
 
-    const analysis::TextTable table = comparisonTable(comparison);
+    const report::TextTable table = report::comparisonTable(comparison);
     ASSERT_EQ(table.size(), 1 + 2 * 10 * 4u);
     EXPECT_EQ(table[0][4], "对齐方式");
     for (std::size_t row = 1; row < table.size(); ++row) {
         EXPECT_EQ(table[row][4], "按公里标") << row;
         EXPECT_FALSE(table[row][6].empty()) << "之前峰峰值, row " << row;
     }
-    const analysis::TextTable pieces = alignmentTable(comparison);
+    const report::TextTable pieces = report::alignmentTable(comparison);
     ASSERT_GT(pieces.size(), 1u);
     EXPECT_EQ(pieces[1][5], "按公里标");
     EXPECT_EQ(pieces[1][3], "0.00");

@@ -23,10 +23,10 @@
 #include "analysis/pair_assessment.h"
 #include "platform/atomic_file.h"
 #include "recording/raw_file_header.h"
+#include "report/run_tables.h"
 #include "run_fixtures.h"
 #include "runs/comparison_candidates.h"
 #include "runs/library_location.h"
-#include "runs/run_tables.h"
 #include "runs/section_history.h"
 
 namespace sundrel::runs {
@@ -532,8 +532,8 @@ TEST_P(RunLibraryTest, TheHistoryJsonHoldsAnyLineName) {
     ASSERT_EQ(history.runs.size(), 1u);
     QJsonParseError parsed{};
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(historyJson(history)), &parsed);
-    ASSERT_EQ(parsed.error, QJsonParseError::NoError) << historyJson(history);
+        QJsonDocument::fromJson(QByteArray::fromStdString(report::historyJson(history)), &parsed);
+    ASSERT_EQ(parsed.error, QJsonParseError::NoError) << report::historyJson(history);
     EXPECT_EQ(document.object().value("line").toString().toStdString(), p.lineName);
     EXPECT_EQ(document.object().value("stretches").toArray().size(), 3);
 }

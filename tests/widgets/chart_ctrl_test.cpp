@@ -2,144 +2,74 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
+#include <QImage>
 #include <vector>
+
+#include "chart/chart_test_support.h"
 
 namespace sundrel::widgets {
 namespace {
 
-class RedrawTest : public ::testing::Test {
-protected:
+using chart_testing::countColor;
+using chart_testing::setUpPlainChart;
+
+const QColor kRed(255, 0, 0);
+const QSize kSize(400, 300);
+
+CChartLineSerie* addLevelLine(ChartModel& chart, double level) {
+    auto* line = chart.createLineSerie();
+    line->setColor(kRed);
+    line->setLineWidth(3);
+    line->addPoint(0.0, level);
+    line->addPoint(10.0, level);
+    return line;
+}
+
+// Whether the control's picture shows the red line at `value` in the middle
+// of the plotting area.
+bool redAt(CChartCtrl& chart, double value) {
+    const ChartLayout layout = ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
+    const int x = static_cast<int>(layout.plot.center().x());
+    const int y = static_cast<int>(layout.vertical()->scale.toScreen(value));
+    return countColor(chart.grab().toImage(), kRed, QRect(x - 2, y - 2, 5, 5)) > 0;
+}
+
+TEST(ChartControl, WhileRedrawsAreSuspendedTheControlShowsTheChartAsLastDrawn) {
     CChartCtrl chart;
-    CChartStandardAxis* bottom = chart.createStandardAxis(ChartAxisSlot::Bottom);
-    CChartLineSerie* curve = chart.createLineSerie();
-};
+    chart.resize(kSize);
+    setUpPlainChart(chart.model(), {0.0, 10.0}, {0.0, 10.0});
+    auto* line = addLevelLine(chart.model(), 2.0);
+    chart.show();
+    EXPECT_TRUE(redAt(chart, 2.0));
 
-TEST_F(RedrawTest, NestedSuspensionsRedrawOnceWhenTheLastIsResumed) {
-    EXPECT_EQ(chart.redrawCounter(), 1);
-    const std::uint64_t before = chart.redrawCount();
     chart.suspendRedraws();
-    chart.suspendRedraws();
-    bottom->setRange(0.0, 40.0);
-    EXPECT_EQ(chart.redrawCount(), before);
-    EXPECT_TRUE(chart.isRedrawPending());
+    line->removeAllPoints();
+    line->addPoint(0.0, 8.0);
+    line->addPoint(10.0, 8.0);
+    EXPECT_TRUE(redAt(chart, 2.0));
+    EXPECT_FALSE(redAt(chart, 8.0));
+
     chart.resumeRedraws();
-    EXPECT_EQ(chart.redrawCounter(), 0);
-    EXPECT_EQ(chart.redrawCount(), before);  // still suspended once
-    chart.resumeRedraws();
-    EXPECT_EQ(chart.redrawCount(), before + 1);
-    EXPECT_FALSE(chart.isRedrawPending());
-    EXPECT_EQ(chart.redrawCounter(), 1);
+    EXPECT_FALSE(redAt(chart, 2.0));
+    EXPECT_TRUE(redAt(chart, 8.0));
 }
 
-TEST_F(RedrawTest, ASuspendedBatchOfManyChangesIsOneRedraw) {
-    std::vector<double> x(300, 1.0);
-    const std::uint64_t before = chart.redrawCount();
-    chart.suspendRedraws();
-    for (int k = 0; k < 4; ++k) {
-        curve->addPoints(x.data(), x.data(), x.size());
-        curve->removeFirstPoints(100);
-    }
-    bottom->setRange(2.0, 6.0);
-    chart.title()->addLine("x");
-    chart.resumeRedraws();
-    EXPECT_EQ(chart.redrawCount(), before + 1);
-}
-
-TEST_F(RedrawTest, ResumingWithNothingPendingDoesNotRedraw) {
-    const std::uint64_t before = chart.redrawCount();
-    chart.suspendRedraws();
-    chart.resumeRedraws();
-    EXPECT_EQ(chart.redrawCount(), before);
-}
-
-TEST_F(RedrawTest, EveryChangeOfTheDrawingRedrawsOnceWhenNotSuspended) {
-    auto* bars = chart.createBarSerie();
-    auto* markers = chart.createPointsSerie();
-    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
-        {"edge", [&] { chart.setEdgeStyle(8); }},
-        {"border", [&] { chart.setBorderColor(Qt::green); }},
-        {"background", [&] { chart.setBackgroundColor(Qt::white); }},
-        {"gradient", [&] { chart.setBackgroundGradient(false); }},
-        {"title line", [&] { chart.title()->addLine("标 定 数 据"); }},
-        {"title font", [&] { chart.title()->setFont("微软雅黑", 120, false, false, false); }},
-        {"legend dock", [&] { chart.legend()->dock(ChartDockSide::Bottom); }},
-        {"legend shadow", [&] { chart.legend()->setShadowDepth(0); }},
-        {"range", [&] { bottom->setRange(0.0, 5.0); }},
-        {"inverted", [&] { bottom->setInverted(true); }},
-        {"fixed step", [&] { bottom->setTickStep(1.0); }},
-        {"axis title", [&] { bottom->title()->setText("运行距离/m"); }},
-        {"axis colour", [&] { bottom->setColor(QColor(0, 199, 140)); }},
-        {"name", [&] { curve->setName("传感器1#"); }},
-        {"line width", [&] { curve->setLineWidth(3); }},
-        {"smooth", [&] { curve->setSmooth(true); }},
-        {"point", [&] { curve->addPoint(1.0, 2.0); }},
-        {"remove last", [&] { curve->removeLastPoint(); }},
-        {"marker", [&] { markers->setMarkerSize(15, 15); }},
-        {"bar width", [&] { bars->setBarWidth(40); }},
-        {"base line", [&] { bars->setBaseLine(false, 0.0); }},
-        {"new series", [&] { chart.createLineSerie(); }},
-        {"new axis", [&] { chart.createStandardAxis(ChartAxisSlot::Left); }},
-    };
-    for (const auto& [name, change] : changes) {
-        const std::uint64_t before = chart.redrawCount();
-        change();
-        EXPECT_EQ(chart.redrawCount(), before + 1) << name;
-    }
-    const std::uint64_t before = chart.redrawCount();
-    chart.removeAllSeries();
-    EXPECT_EQ(chart.redrawCount(), before + 1);
-    EXPECT_EQ(chart.seriesCount(), 0u);
-}
-
-// An axis that tells when it is deleted.
-class WatchedAxis : public CChartStandardAxis {
-public:
-    WatchedAxis(CChartCtrl& chart, ChartAxisSlot slot) : CChartStandardAxis(chart, slot) {}
-    ~WatchedAxis() override {
-        if (deleted != nullptr) {
-            ++*deleted;
-        }
-    }
-    int* deleted = nullptr;
-};
-
-TEST(ChartAxes, InstallingAnAxisInAnOccupiedSlotDeletesThePreviousOne) {
-    int deleted = 0;
+TEST(ChartControl, ShowsWhatItsModelIsGivenDirectly) {
     CChartCtrl chart;
-    auto* first = chart.createAxis<WatchedAxis>(ChartAxisSlot::Left);
-    first->deleted = &deleted;
-    EXPECT_EQ(chart.axis(ChartAxisSlot::Left), first);
-    EXPECT_EQ(chart.verticalAxis(), first);
-    EXPECT_FALSE(first->isHorizontal());
+    chart.resize(kSize);
+    ChartModel& model = chart.model();
+    setUpPlainChart(model, {0.0, 10.0}, {0.0, 10.0});
+    chart.show();
+    EXPECT_FALSE(redAt(chart, 5.0));
 
-    auto* second = chart.createStandardAxis(ChartAxisSlot::Left);
-    EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(chart.axis(ChartAxisSlot::Left), second);
-
-    // The series' axes: bottom else top, left else right.
-    EXPECT_EQ(chart.horizontalAxis(), nullptr);
-    auto* top = chart.createStandardAxis(ChartAxisSlot::Top);
-    EXPECT_EQ(chart.horizontalAxis(), top);
-    auto* bottom = chart.createStandardAxis(ChartAxisSlot::Bottom);
-    EXPECT_EQ(chart.horizontalAxis(), bottom);
-    EXPECT_TRUE(bottom->isHorizontal());
-}
-
-TEST(ChartSeries, AreKeptInCreationOrder) {
-    CChartCtrl chart;
-    CChartXYSerie* a = chart.createLineSerie();
-    CChartXYSerie* b = chart.createPointsSerie();
-    CChartXYSerie* c = chart.createBarSerie();
-    ASSERT_EQ(chart.seriesCount(), 3u);
-    EXPECT_EQ(chart.serie(0), a);
-    EXPECT_EQ(chart.serie(1), b);
-    EXPECT_EQ(chart.serie(2), c);
-    EXPECT_EQ(chart.serie(3), nullptr);
-    EXPECT_EQ(a->kind(), ChartSerieKind::Line);
-    EXPECT_EQ(b->kind(), ChartSerieKind::Points);
-    EXPECT_EQ(c->kind(), ChartSerieKind::Bar);
+    // The builders of the views, the printed report and the images work on
+    // the model alone; the control follows every change of it.
+    auto* line = addLevelLine(model, 5.0);
+    EXPECT_TRUE(redAt(chart, 5.0));
+    EXPECT_EQ(chart.serie(0), line);
+    EXPECT_EQ(chart.redrawCount(), model.redrawCount());
+    model.axis(ChartAxisSlot::Left)->setRange(20.0, 30.0);
+    EXPECT_FALSE(redAt(chart, 5.0));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <vector>
 
-#include "chart_test_support.h"
+#include "chart/chart_test_support.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_layout.h"
 
@@ -44,11 +44,12 @@ protected:
 
     void SetUp() override {
         chart.resize(400, 300);
-        setUpPlainChart(chart, {0.0, 10.0}, {0.0, 10.0});
+        setUpPlainChart(chart.model(), {0.0, 10.0}, {0.0, 10.0});
     }
 
     QPoint at(double x, double y) const {
-        const ChartLayout layout = ChartLayout::compute(chart, QRectF(chart.rect()), &chart);
+        const ChartLayout layout =
+            ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
         return layout.toScreen({x, y}).toPoint();
     }
 
@@ -152,13 +153,13 @@ TEST_F(ChartMouseTest, EachMouseMessageBecomesItsEventCode) {
 
 TEST_F(ChartMouseTest, TheWheelZoomsAboutTheCursorAndADoubleClickReturns) {
     const QPoint cursor = at(3.0, 7.0);
-    const ChartLayout before = ChartLayout::compute(chart, QRectF(chart.rect()), &chart);
+    const ChartLayout before = ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
     const SChartXYPoint under = before.toValue(QPointF(cursor));
     QWheelEvent wheel(QPointF(cursor), QPointF(chart.mapToGlobal(cursor)), QPoint(), QPoint(0, 240),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&chart, &wheel);
 
-    const ChartLayout after = ChartLayout::compute(chart, QRectF(chart.rect()), &chart);
+    const ChartLayout after = ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
     const ChartRange x = after.horizontal()->scale.range;
     EXPECT_NEAR(x.maximum - x.minimum, 10.0 / 1.5625, 1e-9);  // two notches of 1.25
     EXPECT_NEAR(after.toValue(QPointF(cursor)).X, under.X, 1e-9);
@@ -166,7 +167,7 @@ TEST_F(ChartMouseTest, TheWheelZoomsAboutTheCursorAndADoubleClickReturns) {
     EXPECT_EQ(chart.horizontalAxis()->range().maximum, 10.0);  // the view's range stays
 
     sendMouse(chart, QEvent::MouseButtonDblClick, Qt::LeftButton, cursor);
-    const ChartLayout reset = ChartLayout::compute(chart, QRectF(chart.rect()), &chart);
+    const ChartLayout reset = ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
     EXPECT_EQ(reset.horizontal()->scale.range.minimum, 0.0);
     EXPECT_EQ(reset.horizontal()->scale.range.maximum, 10.0);
     EXPECT_EQ(reset.vertical()->scale.range.maximum, 10.0);
@@ -179,7 +180,7 @@ TEST_F(ChartMouseTest, ALeftDragPansAndTheDataFollowsTheCursor) {
     sendMouse(chart, QEvent::MouseButtonPress, Qt::LeftButton, from);
     sendMouse(chart, QEvent::MouseMove, Qt::LeftButton, to);
     sendMouse(chart, QEvent::MouseButtonRelease, Qt::LeftButton, to);
-    const ChartLayout layout = ChartLayout::compute(chart, QRectF(chart.rect()), &chart);
+    const ChartLayout layout = ChartLayout::compute(chart.model(), QRectF(chart.rect()), &chart);
     EXPECT_NEAR(layout.toValue(QPointF(to)).X, 4.0, 0.05);
     EXPECT_NEAR(layout.toValue(QPointF(to)).Y, 4.0, 0.05);
     const ChartRange x = layout.horizontal()->scale.range;

@@ -3,8 +3,8 @@
 // reviewed without running the program.
 //
 //   chart-gallery FOLDER
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "widgets/chart_ctrl.h"
+#include "widgets/chart_model.h"
 #include "widgets/chart_renderer.h"
 #include "widgets/my_chart_standard_axis.h"
 
@@ -27,7 +27,7 @@ const QColor kLegendBackground(255, 227, 132);
 const QColor kLookBackground(224, 241, 252);  // look 215
 
 // What every view does first: edge, frame, title font, legend.
-void setUpChart(CChartCtrl& chart, const QStringList& titleLines) {
+void setUpChart(ChartModel& chart, const QStringList& titleLines) {
     chart.setEdgeStyle(8);
     chart.setBorderColor(kAxisColor);
     chart.setBackgroundColor(kLookBackground);
@@ -48,7 +48,7 @@ void setUpChart(CChartCtrl& chart, const QStringList& titleLines) {
 }
 
 template <typename Axis = CChartStandardAxis>
-Axis* addAxis(CChartCtrl& chart, ChartAxisSlot slot, double minimum, double maximum, double step,
+Axis* addAxis(ChartModel& chart, ChartAxisSlot slot, double minimum, double maximum, double step,
               const QString& title) {
     auto* axis = chart.createAxis<Axis>(slot);
     axis->setAutomaticRange(false);
@@ -64,7 +64,7 @@ Axis* addAxis(CChartCtrl& chart, ChartAxisSlot slot, double minimum, double maxi
     return axis;
 }
 
-CChartLineSerie* addCurve(CChartCtrl& chart, const QString& name, const QColor& color, int width) {
+CChartLineSerie* addCurve(ChartModel& chart, const QString& name, const QColor& color, int width) {
     auto* curve = chart.createLineSerie();
     curve->setPointOrdering(ChartPointOrdering::None);
     curve->setName(name);
@@ -85,7 +85,7 @@ bool save(const QImage& image, const QString& folder, const QString& name) {
 
 // One side of the real-time view: four sensors against running distance,
 // `frames` frames of 0.02 m, the window of the last `window` frames shown.
-void buildRealTime(CChartCtrl& chart, const QString& title, int frames, int window, double phase) {
+void buildRealTime(ChartModel& chart, const QString& title, int frames, int window, double phase) {
     chart.suspendRedraws();
     setUpChart(chart, {title});
     addAxis(chart, ChartAxisSlot::Bottom, 0.0, 20.0, 4.0, QStringLiteral("运行距离/m"));
@@ -127,8 +127,8 @@ QImage renderRealTime(int frames, int window) {
     image.fill(kLookBackground);
     QPainter painter(&image);
     ChartRenderer renderer;
-    CChartCtrl left;
-    CChartCtrl right;
+    ChartModel left;
+    ChartModel right;
     buildRealTime(left, QStringLiteral("左 轨 实 时 测 量 数 据"), frames, window, 0.0);
     buildRealTime(right, QStringLiteral("右 轨 实 时 测 量 数 据"), frames, window, 1.3);
     const int bottom = size.height();
@@ -138,7 +138,7 @@ QImage renderRealTime(int frames, int window) {
     return image;
 }
 
-void buildCalibration(CChartCtrl& chart, CChartSeriesMouseListener<SChartXYPoint>* listener) {
+void buildCalibration(ChartModel& chart, CChartSeriesMouseListener<SChartXYPoint>* listener) {
     chart.suspendRedraws();
     setUpChart(chart, {QStringLiteral("标 定 数 据")});
     addAxis(chart, ChartAxisSlot::Bottom, 0.0, 4200.0, 300.0, QStringLiteral("数字量输出"));
@@ -192,7 +192,7 @@ void buildCalibration(CChartCtrl& chart, CChartSeriesMouseListener<SChartXYPoint
 
 // A band view after one analysis of both rails: smoothed rail curves, the
 // green pair at ±dThLine1/2 and the red pair at ±dThLine2/2.
-void buildWaveform(CChartCtrl& chart, const QString& title, bool falling, bool withThresholds,
+void buildWaveform(ChartModel& chart, const QString& title, bool falling, bool withThresholds,
                    double startM, double lengthM, int samples) {
     chart.suspendRedraws();
     setUpChart(chart, {title});
@@ -253,7 +253,7 @@ void buildWaveform(CChartCtrl& chart, const QString& title, bool falling, bool w
     }
 }
 
-void buildEvaluation(CChartCtrl& chart) {
+void buildEvaluation(ChartModel& chart) {
     chart.suspendRedraws();
     setUpChart(chart, {QStringLiteral("峰 峰 值 均 值 超 限 比 例"),
                        QStringLiteral("BS EN 13231-3:2012")});
@@ -298,7 +298,7 @@ void buildEvaluation(CChartCtrl& chart) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: chart-gallery FOLDER\n");
         return 2;
@@ -316,32 +316,34 @@ int main(int argc, char** argv) {
     ok = save(renderRealTime(3000, 1000), folder, "realtime_scrolled.png") && ok;
 
     {
-        CChartCtrl chart;
+        ChartModel chart;
         buildCalibration(chart, nullptr);
         ok = save(renderer.render(chart, viewSize), folder, "calibration.png") && ok;
     }
     {
-        CChartCtrl chart;
+        ChartModel chart;
         buildWaveform(chart, QStringLiteral("滤 波 数 据（30-100mm）"), false, true, 0.0, 40.0,
                       1000);
         ok = save(renderer.render(chart, viewSize), folder, "waveform_band.png") && ok;
     }
     {
-        CChartCtrl chart;
+        ChartModel chart;
         buildWaveform(chart, QStringLiteral("滤 波 数 据（30-100mm）"), true, true, 1500.0, 40.0,
                       1000);
         ok = save(renderer.render(chart, viewSize), folder, "waveform_inverted.png") && ok;
     }
     {
-        CChartCtrl chart;
+        ChartModel chart;
         buildWaveform(chart, QStringLiteral("原 始 数 据"), false, false, 0.0, 40.0, 1000);
-        chart.resize(viewSize);
-        // The user has zoomed in about the middle of the plot.
-        chart.zoomAt(QPointF(viewSize.width() / 2.0, viewSize.height() / 2.0), 4.0, true, false);
+        // The user has zoomed in about the middle of the plot, laid out as
+        // the image is.
+        const QImage device(viewSize, QImage::Format_ARGB32_Premultiplied);
+        chart.zoomAt(QPointF(viewSize.width() / 2.0, viewSize.height() / 2.0), 4.0, true, false,
+                     QRectF(QPointF(0.0, 0.0), QSizeF(viewSize)), &device);
         ok = save(renderer.render(chart, viewSize), folder, "waveform_zoomed.png") && ok;
     }
     {
-        CChartCtrl chart;
+        ChartModel chart;
         buildEvaluation(chart);
         ok = save(renderer.render(chart, viewSize), folder, "evaluation.png") && ok;
         ok = save(renderer.render(chart, QSize(520, 360)), folder, "evaluation_small.png") && ok;

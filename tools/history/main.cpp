@@ -5,13 +5,13 @@
 #include <string>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/assessment_tables.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
+#include "report/assessment_tables.h"
+#include "report/run_tables.h"
 #include "runs/library_location.h"
 #include "runs/run_library.h"
 #include "runs/run_rows.h"
-#include "runs/run_tables.h"
 #include "runs/section_history.h"
 
 namespace {
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
         return 1;
     }
-    const std::string text =
-        json ? runs::historyJson(*history) + "\n" : analysis::csvText(runs::historyTable(*history));
+    const std::string text = json ? report::historyJson(*history) + "\n"
+                                  : report::csvText(report::historyTable(*history));
     std::fputs(text.c_str(), stdout);
     return 0;
 }

@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include "analysis/acceptance_record.h"
 #include "analysis/analysis_rules.h"
-#include "analysis/assessment_tables.h"
 #include "analysis/inversion_settings.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
-#include "analysis/report_content.h"
-#include "analysis/report_writer.h"
-#include "analysis/ui/pdf_report.h"
 #include "assessment/rail_assessment.h"
 #include "core/settings_file.h"
 #include "jobs/ordered_jobs.h"
@@ -30,9 +26,13 @@
 #include "options/argument_cursor.h"
 #include "output_guard.h"
 #include "platform/atomic_file.h"
+#include "report/assessment_tables.h"
+#include "report/pdf_report.h"
+#include "report/report_content.h"
+#include "report/report_writer.h"
+#include "report/run_tables.h"
 #include "runs/library_location.h"
 #include "runs/run_library.h"
-#include "runs/run_tables.h"
 
 namespace {
 
@@ -174,16 +174,16 @@ std::vector<std::string> pairsOf(const std::vector<std::string>& paths) {
     return chosen;
 }
 
-// The printed report, drawn by the views' charts on a window system of no
-// screen unless one is asked for.
+// The printed report, its charts drawn as the views draw them, with no
+// window and on a window system of no screen unless one is asked for.
 bool writePdf(const analysis::PairResult& pair, const assessment::PairAssessment& assessment,
               const std::string& path, int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     std::string error;
-    if (!analysis::writePdfReport(pair, assessment, path, error)) {
+    if (!report::writePdfReport(pair, assessment, path, error)) {
         std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
         return false;
     }
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     const std::string& input = options.inputs.front();
     // Every output is checked before any work: none may replace a recording
     // or a file this call reads.
-    const analysis::ReportTemplate found = analysis::findReportTemplate();
+    const report::ReportTemplate found = report::findReportTemplate();
     report::OutputGuard guard(
         {input, analysis::railFiles(input).other.value_or(""), options.compareWith,
          options.compareWith.empty() ? ""
@@ -378,16 +378,16 @@ int main(int argc, char** argv) {
     if (!options.csvFolder.empty()) {
         std::error_code ignored;
         fs::create_directories(options.csvFolder, ignored);
-        using analysis::csvText;
+        using report::csvText;
         std::vector<std::string> texts = {
-            csvText(analysis::sectionsTable(pair)),
-            csvText(analysis::sectionAcceptanceTable(assessment).text),
-            csvText(analysis::stretchTable(assessment)),
-            csvText(analysis::spectrumSectionsTable(assessment)),
+            csvText(report::sectionsTable(pair)),
+            csvText(report::sectionAcceptanceTable(assessment).text),
+            csvText(report::stretchTable(assessment)),
+            csvText(report::spectrumSectionsTable(assessment)),
         };
         if (comparison) {
-            texts.push_back(csvText(runs::comparisonTable(*comparison)));
-            texts.push_back(csvText(runs::alignmentTable(*comparison)));
+            texts.push_back(csvText(report::comparisonTable(*comparison)));
+            texts.push_back(csvText(report::alignmentTable(*comparison)));
         }
         // The tables of one report are replaced together or not at all.
         std::vector<platform::FileContent> files;
@@ -401,10 +401,10 @@ int main(int argc, char** argv) {
         }
     }
     if (options.json) {
-        std::string document = analysis::assessmentJson(assessment, &pair);
+        std::string document = report::assessmentJson(assessment, &pair);
         if (comparison) {
             document.pop_back();  // the closing brace
-            document += ",\"comparison\":" + runs::comparisonJson(*comparison) + "}";
+            document += ",\"comparison\":" + report::comparisonJson(*comparison) + "}";
         }
         std::printf("%s\n", document.c_str());
     }
@@ -420,12 +420,12 @@ int main(int argc, char** argv) {
         options.output.empty()) {
         return 0;  // the results went where they were asked for
     }
-    auto content = analysis::buildReportContent(info, t, pair.detailTable());
-    analysis::addAssessmentSheets(content, assessment);
+    auto content = report::buildReportContent(info, t, report::detailTable(pair));
+    report::addAssessmentSheets(content, assessment);
     if (comparison) {
-        runs::addComparisonSheet(content, *comparison);
+        report::addComparisonSheet(content, *comparison);
     }
-    std::string output = options.output.empty() ? analysis::reportPath(info) : options.output;
+    std::string output = options.output.empty() ? report::reportPath(info) : options.output;
     if (options.output.empty()) {
         if (const auto refusal = guard.refusal(output)) {
             std::fprintf(stderr, "sundrel-report: %s\n", refusal->c_str());
@@ -434,9 +434,9 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (found.path.empty()) {
-        error = analysis::missingTemplateText(found.searched);
+        error = report::missingTemplateText(found.searched);
     }
-    if (!error.empty() || !analysis::writeReport(content, found.path, output, error)) {
+    if (!error.empty() || !report::writeReport(content, found.path, output, error)) {
         std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
         return 1;
     }

@@ -11,220 +11,32 @@
 #include "widgets/chart_layout.h"
 
 namespace sundrel::widgets {
-namespace {
 
-std::size_t slotIndex(ChartAxisSlot slot) {
-    return static_cast<std::size_t>(slot);
-}
-
-// Zooming stops where the range would lose its precision or its meaning.
-bool isZoomable(const ChartRange& range) {
-    const double width = range.maximum - range.minimum;
-    const double magnitude = std::max(std::abs(range.minimum), std::abs(range.maximum));
-    return std::isfinite(width) && width > magnitude * 1e-12 && width > 1e-300 && width < 1e300;
-}
-
-}  // namespace
-
-CChartCtrl::CChartCtrl(QWidget* parent) : QWidget(parent), title_(*this), legend_(*this) {
+CChartCtrl::CChartCtrl(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    model_.setRedrawHandler([this] {
+        pictureValid_ = false;
+        update();
+    });
 }
 
 CChartCtrl::~CChartCtrl() = default;
 
-void CChartCtrl::redraw() {
-    if (redrawCounter_ >= 1) {
-        redrawPending_ = false;
-        pictureValid_ = false;
-        ++redrawCount_;
-        update();
-    } else {
-        redrawPending_ = true;
-    }
-}
-
-void CChartCtrl::doPendingRedraw() {
-    if (redrawCounter_ >= 1 && redrawPending_) {
-        redraw();
-    }
-}
-
-void CChartCtrl::suspendRedraws() {
-    --redrawCounter_;
-    doPendingRedraw();
-}
-
-void CChartCtrl::resumeRedraws() {
-    ++redrawCounter_;
-    doPendingRedraw();
-}
-
-void CChartCtrl::setEdgeStyle(unsigned style) {
-    edgeStyle_ = style;
-    redraw();
-}
-
-void CChartCtrl::setBorderColor(const QColor& color) {
-    borderColor_ = color;
-    redraw();
-}
-
-void CChartCtrl::setBackgroundColor(const QColor& color) {
-    background_ = color;
-    redraw();
-}
-
-void CChartCtrl::setBackgroundGradient(bool on) {
-    gradient_ = on;
-    redraw();
-}
-
-void CChartCtrl::installAxis(std::unique_ptr<CChartAxis> axis) {
-    axes_[slotIndex(axis->slot())] = std::move(axis);
-    redraw();
-}
-
-CChartAxis* CChartCtrl::axis(ChartAxisSlot slot) const {
-    const std::size_t index = slotIndex(slot);
-    return index < axes_.size() ? axes_[index].get() : nullptr;
-}
-
-CChartAxis* CChartCtrl::horizontalAxis() const {
-    CChartAxis* bottom = axis(ChartAxisSlot::Bottom);
-    return bottom != nullptr ? bottom : axis(ChartAxisSlot::Top);
-}
-
-CChartAxis* CChartCtrl::verticalAxis() const {
-    CChartAxis* left = axis(ChartAxisSlot::Left);
-    return left != nullptr ? left : axis(ChartAxisSlot::Right);
-}
-
-template <typename Serie>
-Serie* CChartCtrl::addSerie() {
-    auto serie = std::make_unique<Serie>(*this);
-    Serie* created = serie.get();
-    series_.push_back(std::move(serie));
-    redraw();
-    return created;
-}
-
-CChartLineSerie* CChartCtrl::createLineSerie() {
-    return addSerie<CChartLineSerie>();
-}
-
-CChartPointsSerie* CChartCtrl::createPointsSerie() {
-    return addSerie<CChartPointsSerie>();
-}
-
-CChartBarSerie* CChartCtrl::createBarSerie() {
-    return addSerie<CChartBarSerie>();
-}
-
-void CChartCtrl::removeAllSeries() {
-    series_.clear();
-    redraw();
-}
-
-CChartXYSerie* CChartCtrl::serie(std::size_t index) const {
-    return index < series_.size() ? series_[index].get() : nullptr;
+ChartLayout CChartCtrl::placement() const {
+    return ChartLayout::compute(model_, QRectF(rect()), this);
 }
 
 bool CChartCtrl::dispatchMouseEvent(ChartMouseEvent event, QPoint position) {
-    if (!rect().contains(position)) {
-        return false;
-    }
-    const bool anyWants = std::any_of(series_.begin(), series_.end(), [event](const auto& serie) {
-        return serie->isVisible() && serie->wantsMouseEvent(event);
-    });
-    if (!anyWants) {
-        return false;
-    }
-    const ChartLayout layout = ChartLayout::compute(*this, QRectF(rect()), this);
-    if (!layout.canPlot()) {
-        return false;
-    }
-    for (const auto& serie : series_) {
-        // The listener may change the chart: stop right after it.
-        if (serie->offerMouseEvent(event, position, layout)) {
-            return true;
-        }
-    }
-    return false;
+    return model_.dispatchMouseEvent(event, position, QRectF(rect()), this);
 }
 
 void CChartCtrl::zoomAt(QPointF position, double factor, bool horizontal, bool vertical) {
-    if (!(factor > 0.0) || !std::isfinite(factor)) {
-        return;
-    }
-    const ChartLayout layout = ChartLayout::compute(*this, QRectF(rect()), this);
-    std::array<std::optional<double>, 4> anchors;
-    suspendRedraws();
-    for (std::size_t i = 0; i < axes_.size(); ++i) {
-        if (!layout.axes[i] || !axes_[i]) {
-            continue;
-        }
-        const ChartAxisScale& scale = layout.axes[i]->scale;
-        if (scale.horizontal ? !horizontal : !vertical) {
-            continue;
-        }
-        const double anchor = scale.toValue(scale.horizontal ? position.x() : position.y());
-        const ChartRange zoomed{anchor - (anchor - scale.range.minimum) / factor,
-                                anchor + (scale.range.maximum - anchor) / factor};
-        if (isZoomable(zoomed)) {
-            axes_[i]->zoomTo(zoomed);
-            anchors[i] = anchor;
-        }
-    }
-    // New ranges bring new tick labels, which may move the plotting area's
-    // edges: shift the ranges until the anchors are under the cursor again.
-    for (int pass = 0; pass < 2; ++pass) {
-        const ChartLayout moved = ChartLayout::compute(*this, QRectF(rect()), this);
-        for (std::size_t i = 0; i < axes_.size(); ++i) {
-            if (!anchors[i] || !moved.axes[i]) {
-                continue;
-            }
-            const ChartAxisScale& scale = moved.axes[i]->scale;
-            const double shift =
-                *anchors[i] - scale.toValue(scale.horizontal ? position.x() : position.y());
-            if (shift != 0.0) {
-                axes_[i]->zoomTo({scale.range.minimum + shift, scale.range.maximum + shift});
-            }
-        }
-    }
-    resumeRedraws();
+    model_.zoomAt(position, factor, horizontal, vertical, QRectF(rect()), this);
 }
 
 void CChartCtrl::panBy(QPointF pixelOffset) {
-    const ChartLayout layout = ChartLayout::compute(*this, QRectF(rect()), this);
-    suspendRedraws();
-    for (std::size_t i = 0; i < axes_.size(); ++i) {
-        if (!layout.axes[i] || !axes_[i]) {
-            continue;
-        }
-        const ChartAxisScale& scale = layout.axes[i]->scale;
-        const double pixels = scale.horizontal ? pixelOffset.x() : pixelOffset.y();
-        if (pixels == 0.0) {
-            continue;
-        }
-        // The value under the cursor moves with it.
-        const double shift = scale.toValue(scale.first) - scale.toValue(scale.first + pixels);
-        const ChartRange panned{scale.range.minimum + shift, scale.range.maximum + shift};
-        if (isZoomable(panned)) {
-            axes_[i]->zoomTo(panned);
-        }
-    }
-    resumeRedraws();
-}
-
-void CChartCtrl::resetZoom() {
-    suspendRedraws();
-    for (const auto& axis : axes_) {
-        if (axis) {
-            axis->resetZoom();
-        }
-    }
-    resumeRedraws();
+    model_.panBy(pixelOffset, QRectF(rect()), this);
 }
 
 QSize CChartCtrl::sizeHint() const {
@@ -249,7 +61,7 @@ void CChartCtrl::paintEvent(QPaintEvent* /*event*/) {
     }
     if (!pictureValid_ && !picture_.isNull()) {
         QPainter painter(&picture_);
-        renderer_.paint(*this, painter, rect(), this);
+        renderer_.paint(model_, painter, rect(), this);
         pictureValid_ = true;
     }
     QPainter painter(this);
@@ -273,7 +85,7 @@ void CChartCtrl::setCrosshair(bool on) {
 }
 
 void CChartCtrl::trackCrosshair(QPointF position) {
-    const ChartLayout layout = ChartLayout::compute(*this, QRectF(rect()), this);
+    const ChartLayout layout = placement();
     if (!layout.canPlot() || !layout.plot.contains(position)) {
         hideCrosshair();
         return;
@@ -323,7 +135,7 @@ void CChartCtrl::mousePressEvent(QMouseEvent* event) {
     if (dispatchMouseEvent(ChartMouseEvent::LeftButtonDown, position)) {
         return;
     }
-    const ChartLayout layout = ChartLayout::compute(*this, QRectF(rect()), this);
+    const ChartLayout layout = placement();
     if (layout.canPlot() && layout.plot.contains(event->position())) {
         panning_ = true;
         panFrom_ = event->position();
@@ -372,7 +184,7 @@ void CChartCtrl::wheelEvent(QWheelEvent* event) {
         return;
     }
     const QPointF position = event->position();
-    const ChartLayout layout = ChartLayout::compute(*this, QRectF(rect()), this);
+    const ChartLayout layout = placement();
     if (!layout.canPlot()) {
         event->ignore();
         return;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/detail_table.h"
 #include "kestova/kestova.h"
 #include "recording/sensor_frame.h"
 
@@ -46,8 +45,6 @@ struct PairResult {
     // The file information of the last file that sent one: what the report
     // shows. Zero-filled when none did.
     AnalysisInfoBlock lastInfo() const;
-    // The detailed table of the sections, rails in the order analysed.
-    DetailTable detailTable() const;
 };
 
 // How the profiles are reconstructed: from all four sensors unless told

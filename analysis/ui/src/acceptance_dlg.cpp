@@ -9,14 +9,23 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/assessment_tables.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/range_chooser.h"
 #include "core/number_text.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
+#include "report/assessment_tables.h"
 
 namespace sundrel::analysis {
+
+using report::acceptanceTable;
+using report::railName;
+using report::StretchRow;
+using report::stretchRows;
+using report::stretchTable;
+using report::TextTable;
+using report::VerdictTable;
+
 namespace {
 
 // Fills a grid from a table whose first row is the header.

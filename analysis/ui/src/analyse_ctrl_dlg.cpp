@@ -18,13 +18,10 @@
 #include "analysis/analysis_refusal.h"
 #include "analysis/inversion_settings.h"
 #include "analysis/pair_assessment.h"
-#include "analysis/report_content.h"
-#include "analysis/report_writer.h"
 #include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
-#include "analysis/ui/pdf_report.h"
 #include "analysis/ui/run_library_service.h"
 #include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
@@ -33,10 +30,27 @@
 #include "core/user_messages.h"
 #include "platform/freed_memory.h"
 #include "platform/gbk_text.h"
-#include "runs/run_tables.h"
+#include "report/pdf_report.h"
+#include "report/report_content.h"
+#include "report/report_writer.h"
+#include "report/run_tables.h"
 #include "widgets/property_grid.h"
 
 namespace sundrel::analysis {
+
+using report::addAssessmentSheets;
+using report::addComparisonSheet;
+using report::buildReportContent;
+using report::detailTable;
+using report::DetailTable;
+using report::findReportTemplate;
+using report::missingTemplateText;
+using report::ReportContent;
+using report::reportPath;
+using report::ReportTemplate;
+using report::writePdfReport;
+using report::writeReport;
+
 namespace {
 
 using core::PanelCode;
@@ -476,12 +490,12 @@ void CAnalyseCtrlDlg::exportReport() {
     const Thresholds thresholds = thresholdsOf(context_.settings);
     const std::shared_ptr<const PairResult>& pair = workspace_->pair();
     ReportContent content = buildReportContent(
-        lastInfo_, thresholds, pair ? pair->detailTable() : DetailTable(thresholds));
+        lastInfo_, thresholds, pair ? detailTable(*pair) : DetailTable(thresholds));
     if (const auto& judged = workspace_->assessment()) {
         addAssessmentSheets(content, *judged);
     }
     if (library_ != nullptr && library_->comparison()) {
-        runs::addComparisonSheet(content, *library_->comparison());
+        addComparisonSheet(content, *library_->comparison());
     }
     const std::string path = reportPath(lastInfo_);
     const ReportTemplate found = findReportTemplate();

@@ -12,11 +12,11 @@
 #include <cmath>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/assessment_tables.h"
-#include "analysis/ui/analysis_charts.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
 #include "recording/km_post.h"
+#include "report/analysis_charts.h"
+#include "report/assessment_tables.h"
 #include "widgets/chart_bar_serie.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_line_serie.h"
@@ -25,6 +25,12 @@
 #include "widgets/view_chart_style.h"
 
 namespace sundrel::analysis {
+
+using report::addBarSerie;
+using report::addIsoLimitLine;
+using report::addRoughnessBandAxis;
+using report::railName;
+
 namespace {
 
 QString number(const std::optional<double>& value, int decimals, bool signedValue = false) {
@@ -79,19 +85,20 @@ CCompareDlg::CCompareDlg(const core::PanelContext&, QWidget* parent)
     chartRow->setContentsMargins(0, 0, 0, 0);
 
     spectrum_ = makeChart(charts, core::uiText("粗 糙 度 谱（前 / 后）"));
-    addRoughnessBandAxis(*spectrum_);
+    addRoughnessBandAxis(spectrum_->model());
     auto* levels = spectrum_->createStandardAxis(widgets::ChartAxisSlot::Left);
     widgets::styleViewAxis(*levels, core::uiText("dB（1μm）"));
     levels->setRange(-20, 40);
     levels->setTickStep(10);
     const auto bars = [&](const char* name, QColor colour) {
-        widgets::CChartBarSerie* serie = addBarSerie(*spectrum_, core::uiText(name), colour, 6);
+        widgets::CChartBarSerie* serie =
+            addBarSerie(spectrum_->model(), core::uiText(name), colour, 6);
         serie->setBaseLine(false, -20);
         return serie;
     };
     beforeLevels_ = bars("之前", QColor(160, 160, 160));
     afterLevels_ = bars("之后", QColor(0, 0, 255));
-    addIsoLimitLine(*spectrum_);
+    addIsoLimitLine(spectrum_->model());
     widgets::dockViewLegend(*spectrum_);
     spectrum_->resumeRedraws();
 

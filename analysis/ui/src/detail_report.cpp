@@ -10,6 +10,10 @@
 #include <QVBoxLayout>
 
 namespace sundrel::analysis {
+
+using report::CellRange;
+using report::DetailTable;
+
 namespace {
 
 // Columns 0 ("里程") and 1 ("股别") name the row and never scroll away.

@@ -2,13 +2,16 @@
 
 #include <QVBoxLayout>
 
-#include "analysis/ui/analysis_charts.h"
 #include "core/ui_text.h"
+#include "report/analysis_charts.h"
 #include "widgets/chart_bar_serie.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/view_chart_style.h"
 
 namespace sundrel::analysis {
+using report::buildEvaluationChart;
+using report::EvaluationChart;
+using report::showExceedRatios;
 using widgets::setViewChartBackground;
 
 CEvaluationDlg::CEvaluationDlg(const core::PanelContext&, QWidget* parent) : Panel(parent) {
@@ -18,7 +21,7 @@ CEvaluationDlg::CEvaluationDlg(const core::PanelContext&, QWidget* parent) : Pan
     chart_ = new widgets::CChartCtrl(this);
     layout->addWidget(chart_);
 
-    const EvaluationChart built = buildEvaluationChart(*chart_);
+    const EvaluationChart built = buildEvaluationChart(chart_->model());
     left_ = built.left;
     right_ = built.right;
     limit_ = built.limit;

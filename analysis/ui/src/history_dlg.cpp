@@ -10,11 +10,11 @@
 #include <algorithm>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/assessment_tables.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
 #include "recording/km_post.h"
+#include "report/assessment_tables.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_labelled_axis.h"
 #include "widgets/chart_line_serie.h"
@@ -23,6 +23,8 @@
 #include "widgets/view_chart_style.h"
 
 namespace sundrel::analysis {
+
+using report::railName;
 
 CHistoryDlg::CHistoryDlg(const core::PanelContext&, QWidget* parent)
     : Panel(parent, core::kWhiteBackground) {

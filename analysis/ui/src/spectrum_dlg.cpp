@@ -11,6 +11,9 @@
 
 namespace sundrel::analysis {
 
+using report::buildSpectrumChart;
+using report::showSpectrumLevels;
+
 CSpectrumDlg::CSpectrumDlg(const core::PanelContext&, QWidget* parent)
     : Panel(parent, core::kWhiteBackground) {
     setObjectName("CSpectrumDlg");
@@ -20,7 +23,7 @@ CSpectrumDlg::CSpectrumDlg(const core::PanelContext&, QWidget* parent)
     chart_ = new widgets::CChartCtrl(this);
     layout->addWidget(chart_, 1);
 
-    spectrum_ = buildSpectrumChart(*chart_);
+    spectrum_ = buildSpectrumChart(chart_->model());
     widgets::setViewChartBackground(*chart_, backgroundColour());
     connect(range_, &QComboBox::currentIndexChanged, this, [this] { showLevels(); });
     clear();

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "analysis/cursor_readout.h"
-#include "analysis/ui/analysis_charts.h"
 #include "core/ui_text.h"
+#include "report/analysis_charts.h"
 #include "widgets/chart_ctrl.h"
 #include "widgets/chart_legend.h"
 #include "widgets/chart_line_serie.h"
@@ -17,6 +17,9 @@
 #include "widgets/chart_title.h"
 
 namespace sundrel::analysis {
+
+using report::addWaveformCurve;
+
 namespace {
 
 using widgets::dockViewLegend;
@@ -84,8 +87,8 @@ void WaveformView::buildChart() {
     leftAxis->setTickStep(0.5);
 
     chart_->removeAllSeries();
-    left_ = addWaveformCurve(*chart_, core::uiText("左轨曲线"), QColor(255, 0, 0), 3);
-    right_ = addWaveformCurve(*chart_, core::uiText("右轨曲线"), QColor(0, 0, 255), 3);
+    left_ = addWaveformCurve(chart_->model(), core::uiText("左轨曲线"), QColor(255, 0, 0), 3);
+    right_ = addWaveformCurve(chart_->model(), core::uiText("右轨曲线"), QColor(0, 0, 255), 3);
     if (traits_.thresholdLines) {
         const auto levels = thresholdLevels(settings_);
         for (std::size_t i = 0; i < lines_.size(); ++i) {

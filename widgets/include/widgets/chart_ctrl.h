@@ -4,38 +4,27 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <type_traits>
-#include <vector>
 
-#include "widgets/chart_axis.h"
-#include "widgets/chart_bar_serie.h"
-#include "widgets/chart_legend.h"
-#include "widgets/chart_line_serie.h"
-#include "widgets/chart_points_serie.h"
+#include "widgets/chart_layout.h"
+#include "widgets/chart_model.h"
 #include "widgets/chart_renderer.h"
-#include "widgets/chart_series_mouse_listener.h"
-#include "widgets/chart_standard_axis.h"
-#include "widgets/chart_title.h"
+#include "widgets/view_chart_style.h"
 
 namespace sundrel::widgets {
 
-// The chart control every plotting view embeds. It owns its title, legend,
-// axes (one per slot) and series (in creation order) and deletes them with
-// itself. Used on the window thread only.
+// The chart control every plotting view embeds: a window onto a ChartModel,
+// which it owns. The control's chart API forwards to the model; the control
+// adds what needs a window: painting, the mouse, the crosshair. Used on the
+// window thread only.
 //
-// Redraws: every change of what is drawn ends with a redraw, which schedules
-// a repaint when the redraw counter is at least 1 and otherwise only marks a
-// redraw as pending. The control paints the chart into an image of its own
-// and shows that, so a window exposed while redraws are suspended shows the
-// chart as last drawn. The counter starts at 1; suspendRedraws() decrements it
-// and resumeRedraws() increments it, so suspensions nest, and after either,
-// a pending redraw is done once as soon as the counter is at least 1 again.
+// Redraws: a redraw of the model (see ChartModel) schedules a repaint. The
+// control paints the chart into an image of its own and shows that, so a
+// window exposed while redraws are suspended shows the chart as last drawn.
 //
 // Mouse: each mouse event inside the control is offered to the series in
 // creation order; the first series that has a listener, the notification for
@@ -49,60 +38,50 @@ public:
     explicit CChartCtrl(QWidget* parent = nullptr);
     ~CChartCtrl() override;
 
-    void suspendRedraws();
-    void resumeRedraws();
-    int redrawCounter() const { return redrawCounter_; }
-    bool isRedrawPending() const { return redrawPending_; }
+    ChartModel& model() { return model_; }
+    const ChartModel& model() const { return model_; }
+
+    void suspendRedraws() { model_.suspendRedraws(); }
+    void resumeRedraws() { model_.resumeRedraws(); }
+    int redrawCounter() const { return model_.redrawCounter(); }
+    bool isRedrawPending() const { return model_.isRedrawPending(); }
     // Repaints scheduled by redraw() since construction.
-    std::uint64_t redrawCount() const { return redrawCount_; }
+    std::uint64_t redrawCount() const { return model_.redrawCount(); }
     // Redraws now, or marks the redraw pending while redraws are suspended.
-    void redraw();
+    void redraw() { model_.redraw(); }
 
-    // A Windows edge-style value (BDR_* bits: 1 raised outer, 2 sunken outer,
-    // 4 raised inner, 8 sunken inner) drawn around the control; 0 by default.
-    void setEdgeStyle(unsigned style);
-    unsigned edgeStyle() const { return edgeStyle_; }
-    // Colour of the frame around the plotting area.
-    void setBorderColor(const QColor& color);
-    QColor borderColor() const { return borderColor_; }
-    void setBackgroundColor(const QColor& color);
-    QColor backgroundColor() const { return background_; }
-    // A vertical gradient from white to the background colour; off by default.
-    void setBackgroundGradient(bool on);
-    bool hasBackgroundGradient() const { return gradient_; }
+    void setEdgeStyle(unsigned style) { model_.setEdgeStyle(style); }
+    unsigned edgeStyle() const { return model_.edgeStyle(); }
+    void setBorderColor(const QColor& color) { model_.setBorderColor(color); }
+    QColor borderColor() const { return model_.borderColor(); }
+    void setBackgroundColor(const QColor& color) { model_.setBackgroundColor(color); }
+    QColor backgroundColor() const { return model_.backgroundColor(); }
+    void setBackgroundGradient(bool on) { model_.setBackgroundGradient(on); }
+    bool hasBackgroundGradient() const { return model_.hasBackgroundGradient(); }
 
-    CChartTitle* title() { return &title_; }
-    const CChartTitle* title() const { return &title_; }
-    CChartLegend* legend() { return &legend_; }
-    const CChartLegend* legend() const { return &legend_; }
+    CChartTitle* title() { return model_.title(); }
+    const CChartTitle* title() const { return model_.title(); }
+    CChartLegend* legend() { return model_.legend(); }
+    const CChartLegend* legend() const { return model_.legend(); }
 
-    // Creates an axis of type Axis (CChartStandardAxis or a subclass, which
-    // takes (CChartCtrl&, ChartAxisSlot)) and installs it in `slot`,
-    // deleting the axis that was there.
+    // An axis of type Axis, which takes (ChartModel&, ChartAxisSlot).
     template <typename Axis>
     Axis* createAxis(ChartAxisSlot slot) {
-        static_assert(std::is_base_of_v<CChartAxis, Axis>);
-        auto axis = std::make_unique<Axis>(*this, slot);
-        Axis* created = axis.get();
-        installAxis(std::move(axis));
-        return created;
+        return model_.createAxis<Axis>(slot);
     }
     CChartStandardAxis* createStandardAxis(ChartAxisSlot slot) {
-        return createAxis<CChartStandardAxis>(slot);
+        return model_.createStandardAxis(slot);
     }
-    // The axis in a slot, or nullptr.
-    CChartAxis* axis(ChartAxisSlot slot) const;
-    // The axes series are plotted against: bottom else top, left else right.
-    CChartAxis* horizontalAxis() const;
-    CChartAxis* verticalAxis() const;
+    CChartAxis* axis(ChartAxisSlot slot) const { return model_.axis(slot); }
+    CChartAxis* horizontalAxis() const { return model_.horizontalAxis(); }
+    CChartAxis* verticalAxis() const { return model_.verticalAxis(); }
 
-    CChartLineSerie* createLineSerie();
-    CChartPointsSerie* createPointsSerie();
-    CChartBarSerie* createBarSerie();
-    void removeAllSeries();
-    std::size_t seriesCount() const { return series_.size(); }
-    // index < seriesCount(), else nullptr
-    CChartXYSerie* serie(std::size_t index) const;
+    CChartLineSerie* createLineSerie() { return model_.createLineSerie(); }
+    CChartPointsSerie* createPointsSerie() { return model_.createPointsSerie(); }
+    CChartBarSerie* createBarSerie() { return model_.createBarSerie(); }
+    void removeAllSeries() { model_.removeAllSeries(); }
+    std::size_t seriesCount() const { return model_.seriesCount(); }
+    CChartXYSerie* serie(std::size_t index) const { return model_.serie(index); }
 
     // The mouse dispatch to the series; true when a series reported it.
     bool dispatchMouseEvent(ChartMouseEvent event, QPoint position);
@@ -112,7 +91,7 @@ public:
     // follows the cursor); back to the ranges the views set last.
     void zoomAt(QPointF position, double factor, bool horizontal, bool vertical);
     void panBy(QPointF pixelOffset);
-    void resetZoom();
+    void resetZoom() { model_.resetZoom(); }
 
     // A crosshair follows the cursor over the plotting area, drawn over the
     // chart as last painted (moving it repaints nothing else), and
@@ -141,31 +120,16 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void installAxis(std::unique_ptr<CChartAxis> axis);
-    void doPendingRedraw();
-    template <typename Serie>
-    Serie* addSerie();
+    // The chart laid out over the whole control.
+    ChartLayout placement() const;
+    void trackCrosshair(QPointF position);
+    void hideCrosshair();
 
-    int redrawCounter_ = 1;
-    bool redrawPending_ = false;
-    std::uint64_t redrawCount_ = 0;
-
-    unsigned edgeStyle_ = 0;
-    QColor borderColor_{Qt::black};
-    QColor background_{Qt::white};
-    bool gradient_ = false;
-
-    CChartTitle title_;
-    CChartLegend legend_;
-    std::array<std::unique_ptr<CChartAxis>, 4> axes_;
-    std::vector<std::unique_ptr<CChartXYSerie>> series_;
-
+    ChartModel model_;
     ChartRenderer renderer_;
     // The chart as last drawn; exposures while redraws are suspended show it.
     QImage picture_;
     bool pictureValid_ = false;
-    void trackCrosshair(QPointF position);
-    void hideCrosshair();
 
     bool crosshair_ = false;
     std::optional<QPointF> crosshairAt_;
@@ -173,5 +137,16 @@ private:
     bool panning_ = false;
     QPointF panFrom_;
 };
+
+// The views' look (view_chart_style.h) on a control's chart.
+inline void styleViewChart(CChartCtrl& chart, const QStringList& titleLines) {
+    styleViewChart(chart.model(), titleLines);
+}
+inline void dockViewLegend(CChartCtrl& chart) {
+    dockViewLegend(chart.model());
+}
+inline void setViewChartBackground(CChartCtrl& chart, const QColor& colour) {
+    setViewChartBackground(chart.model(), colour);
+}
 
 }  // namespace sundrel::widgets

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/detail_table.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
+#include "report/detail_table.h"
 
 class QTableView;
 class QTableWidget;
@@ -18,7 +18,7 @@ class CCDetailReport : public core::Panel {
 public:
     explicit CCDetailReport(const core::PanelContext& context, QWidget* parent = nullptr);
 
-    const DetailTable& table() const { return table_; }
+    const report::DetailTable& table() const { return table_; }
     QTableWidget* grid() const { return grid_; }
     // The section and rail columns drawn over the grid's left edge.
     QTableView* frozenColumns() const { return frozen_; }
@@ -34,7 +34,7 @@ private:
     void placeFrozenColumns();
 
     const core::SettingsRecord& settings_;
-    DetailTable table_;
+    report::DetailTable table_;
     QTableWidget* grid_;
     QTableView* frozen_;
 };

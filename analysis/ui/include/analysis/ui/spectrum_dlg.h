@@ -2,12 +2,16 @@
 
 #include <optional>
 
-#include "analysis/ui/analysis_charts.h"
 #include "assessment/rail_assessment.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
+#include "report/analysis_charts.h"
 
 class QComboBox;
+
+namespace sundrel::widgets {
+class CChartCtrl;
+}  // namespace sundrel::widgets
 
 namespace sundrel::analysis {
 
@@ -40,7 +44,7 @@ private:
     std::optional<assessment::PairAssessment> assessment_;
     QComboBox* range_ = nullptr;
     widgets::CChartCtrl* chart_ = nullptr;
-    SpectrumChart spectrum_;
+    report::SpectrumChart spectrum_;
 };
 
 }  // namespace sundrel::analysis

@@ -1,0 +1,203 @@
+#include "report/run_tables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "analysis/analysis_rules.h"
+#include "assessment/rail_assessment.h"
+#include "core/number_text.h"
+#include "platform/json_writer.h"
+#include "recording/km_post.h"
+
+namespace sundrel::report {
+namespace {
+
+using core::fixedText;
+
+std::string text(const std::optional<double>& value, int decimals) {
+    return value ? fixedText(*value, decimals) : std::string();
+}
+
+// A value that may be unknown: null then.
+void optionalFixed(platform::JsonWriter& json, const std::optional<double>& value, int decimals) {
+    if (value) {
+        json.fixed(*value, decimals);
+    } else {
+        json.null();
+    }
+}
+
+const char* railKey(recording::RailSide side) {
+    return side == recording::RailSide::Right ? "right" : "left";
+}
+
+template <typename Levels>
+void levelsJson(platform::JsonWriter& json, std::string_view name, const Levels& levels) {
+    json.beginArray(name);
+    for (const auto& level : levels) {
+        optionalFixed(json, level, 2);
+    }
+    json.endArray();
+}
+
+}  // namespace
+
+TextTable comparisonTable(const runs::RunComparison& comparison) {
+    TextTable table = {{"钢轨", "区段", "之前区段", "对齐偏移(m)", "对齐方式", "波段",
+                        "之前峰峰值(mm)", "之后峰峰值(mm)", "峰峰值变化(mm)", "之前超限比例(%)",
+                        "之后超限比例(%)", "超限比例变化(%)"}};
+    for (const runs::RailComparison& rail : comparison.rails) {
+        for (const runs::SectionComparison& s : rail.sections) {
+            for (std::size_t band = 0; band < 4; ++band) {
+                const runs::ValueChange& p = s.peakToPeakMm[band];
+                const runs::ValueChange& w = s.windowSharePercent[band];
+                table.push_back({railName(rail.side), s.range, s.beforeRange, text(s.offsetM, 2),
+                                 assessment::placementText(s.placement), analysis::bandName(band),
+                                 text(p.before, 3), text(p.after, 3), text(p.change(), 3),
+                                 text(w.before, 2), text(w.after, 2), text(w.change(), 2)});
+            }
+        }
+    }
+    return table;
+}
+
+TextTable alignmentTable(const runs::RunComparison& comparison) {
+    TextTable table = {{"钢轨", "起点", "终点", "对齐偏移(m)", "相关系数", "结果"}};
+    for (const runs::RailComparison& rail : comparison.rails) {
+        for (const assessment::PieceAlignment& piece : rail.pieces) {
+            table.push_back({railName(rail.side), recording::kmPostText(piece.fromM),
+                             recording::kmPostText(piece.toM),
+                             piece.placed() ? fixedText(piece.offsetM, 2) : "",
+                             fixedText(piece.correlation, 3),
+                             assessment::placementText(piece.placement)});
+        }
+    }
+    return table;
+}
+
+std::string comparisonJson(const runs::RunComparison& comparison) {
+    platform::JsonWriter json;
+    json.beginObject()
+        .textField("before", comparison.beforeStartTime)
+        .textField("after", comparison.afterStartTime)
+        .textField("inversion_note", comparison.inversionNote)
+        .beginArray("rails");
+    for (const runs::RailComparison& rail : comparison.rails) {
+        json.beginObject()
+            .textField("rail", railKey(rail.side))
+            .fixedField("grind_length_before_m", rail.grindBeforeM, 2)
+            .fixedField("grind_length_after_m", rail.grindAfterM, 2)
+            .beginArray("pieces");
+        for (const assessment::PieceAlignment& piece : rail.pieces) {
+            json.beginObject()
+                .fixedField("from_m", piece.fromM, 2)
+                .fixedField("to_m", piece.toM, 2)
+                .key("offset_m");
+            optionalFixed(json, piece.placed() ? std::optional(piece.offsetM) : std::nullopt, 3);
+            json.fixedField("correlation", piece.correlation, 3)
+                .key("aligned")
+                .boolean(piece.correlated())
+                .textField("placement", assessment::placementText(piece.placement))
+                .endObject();
+        }
+        json.endArray().beginArray("sections");
+        for (const runs::SectionComparison& s : rail.sections) {
+            json.beginObject().textField("range", s.range).key("before_range");
+            if (s.beforeRange.empty()) {
+                json.null();
+            } else {
+                json.text(s.beforeRange);
+            }
+            json.key("offset_m");
+            optionalFixed(json, s.offsetM, 3);
+            json.textField("placement", assessment::placementText(s.placement)).beginArray("bands");
+            for (std::size_t band = 0; band < 4; ++band) {
+                const runs::ValueChange& p = s.peakToPeakMm[band];
+                const runs::ValueChange& w = s.windowSharePercent[band];
+                json.beginObject().key("peak_to_peak_before_mm");
+                optionalFixed(json, p.before, 4);
+                json.key("peak_to_peak_after_mm");
+                optionalFixed(json, p.after, 4);
+                json.key("window_share_before_percent");
+                optionalFixed(json, w.before, 3);
+                json.key("window_share_after_percent");
+                optionalFixed(json, w.after, 3);
+                json.endObject();
+            }
+            json.endArray().endObject();
+        }
+        json.endArray();
+        levelsJson(json, "spectrum_before_db", rail.levelBeforeDb);
+        levelsJson(json, "spectrum_after_db", rail.levelAfterDb);
+        json.endObject();
+    }
+    json.endArray().endObject();
+    return json.take();
+}
+
+void addComparisonSheet(ReportContent& report, const runs::RunComparison& comparison) {
+    SheetContent sheet{3, {}, {}};
+    sheet.writes.push_back(
+        {1, 0,
+         "之前：" + analysis::startTimeText(comparison.beforeStartTime, 14) + "  之后：" +
+             analysis::startTimeText(comparison.afterStartTime, 14) +
+             (comparison.inversionNote.empty() ? std::string() : "  " + comparison.inversionNote)});
+    int row = 2;
+    for (const TextTable& table : {comparisonTable(comparison), alignmentTable(comparison)}) {
+        for (const auto& cells : table) {
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                sheet.writes.push_back({row, static_cast<int>(c), cells[c]});
+            }
+            ++row;
+        }
+        ++row;
+    }
+    report.moreSheets.push_back(std::move(sheet));
+}
+
+TextTable historyTable(const runs::SectionHistory& history) {
+    TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"}};
+    for (const runs::HistoryStretch& stretch : history.stretches) {
+        const std::string range =
+            recording::kmPostText(stretch.fromM) + "-->" + recording::kmPostText(stretch.toM);
+        for (const runs::HistoryValue& v : stretch.values) {
+            table.push_back({range, analysis::startTimeText(history.runs[v.run].startTime, 14),
+                             railName(v.side), fixedText(v.peakToPeakMm, 3),
+                             text(v.windowSharePercent, 2)});
+        }
+    }
+    return table;
+}
+
+std::string historyJson(const runs::SectionHistory& history) {
+    platform::JsonWriter json;
+    json.beginObject()
+        .textField("line", history.line)
+        .textField("band", analysis::bandName(history.band))
+        .beginArray("runs");
+    for (const runs::HistoryRun& run : history.runs) {
+        json.beginObject().field("id", run.id).textField("start_time", run.startTime).endObject();
+    }
+    json.endArray().beginArray("stretches");
+    for (const runs::HistoryStretch& stretch : history.stretches) {
+        json.beginObject()
+            .fixedField("from_m", stretch.fromM, 2)
+            .fixedField("to_m", stretch.toM, 2)
+            .beginArray("values");
+        for (const runs::HistoryValue& v : stretch.values) {
+            json.beginObject()
+                .field("run", v.run)
+                .textField("rail", railKey(v.side))
+                .fixedField("peak_to_peak_mm", v.peakToPeakMm, 4)
+                .key("window_share_percent");
+            optionalFixed(json, v.windowSharePercent, 3);
+            json.endObject();
+        }
+        json.endArray().endObject();
+    }
+    json.endArray().endObject();
+    return json.take();
+}
+
+}  // namespace sundrel::report
