@@ -375,6 +375,7 @@ TEST_F(AnalysisWorkspaceTest, ALoneRecordingIsAnalysedOnceAndTheStatusBarSaysSo)
 
         panel_->setReportOpener([](const QString&) { return true; });
         panel_->exportReport();
+        EXPECT_TRUE(panel_->waitForAnalysis());
         platform::XlsxBook book;
         ASSERT_TRUE(book.load((folder_ / "Report" / "20261210223000.xlsx").string()));
         EXPECT_EQ(book.sheet(0)->text(4, 8), "");
@@ -447,6 +448,7 @@ TEST_F(AnalysisWorkspaceTest, TheReportIsWrittenUnderTheStartTimeAndOpened) {
     const core::PanelMessage exportReport{
         static_cast<std::uintptr_t>(core::PanelCode::ExportReport), 0, 0, 0};
     messenger_->send(core::PanelSlot::AnalysisControl, exportReport);
+    EXPECT_TRUE(panel_->waitForAnalysis());  // written on the worker
     const fs::path written = folder_ / "Report" / "20261210223000.xlsx";
     ASSERT_TRUE(fs::exists(written));
     EXPECT_EQ(fs::path(opened.toStdString()).filename(), written.filename());
@@ -466,6 +468,7 @@ TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideT
     const core::PanelMessage exportPdf{
         static_cast<std::uintptr_t>(core::PanelCode::ExportPdfReport), 0, 0, 0};
     messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
+    EXPECT_TRUE(panel_->waitForAnalysis());  // written on the worker
     EXPECT_TRUE(frame_->statusBarWidget()->currentMessage().contains(
         QString::fromUtf8("请先打开并分析数据文件")));
     EXPECT_FALSE(fs::exists(folder_ / "Report"));
@@ -474,6 +477,7 @@ TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideT
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
     EXPECT_TRUE(panel_->waitForAnalysis());
     messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
+    EXPECT_TRUE(panel_->waitForAnalysis());  // written on the worker
     const fs::path written = folder_ / "Report" / "20261210223000.pdf";
     ASSERT_TRUE(fs::exists(written));
     EXPECT_EQ(fs::path(opened.toStdString()).filename(), written.filename());
@@ -485,6 +489,7 @@ TEST_F(AnalysisWorkspaceTest, ThePrintedReportNeedsAnAnalysisAndIsWrittenBesideT
     // No program to open it with: the status bar says where it was written.
     panel_->setReportOpener([](const QString&) { return false; });
     messenger_->send(core::PanelSlot::AnalysisControl, exportPdf);
+    EXPECT_TRUE(panel_->waitForAnalysis());  // written on the worker
     const QString status = frame_->statusBarWidget()->currentMessage();
     EXPECT_TRUE(status.contains(QString::fromStdString(fs::absolute(written).string())))
         << status.toStdString();

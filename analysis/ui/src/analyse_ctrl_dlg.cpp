@@ -487,43 +487,62 @@ void CAnalyseCtrlDlg::tellStatusBar(const QString& text) {
 }
 
 void CAnalyseCtrlDlg::exportReport() {
+    // Everything the workbook shows, as it is now; built and written on the
+    // workspace's worker.
     const Thresholds thresholds = thresholdsOf(context_.settings);
-    const std::shared_ptr<const PairResult>& pair = workspace_->pair();
-    ReportContent content = buildReportContent(
-        lastInfo_, thresholds, pair ? detailTable(*pair) : DetailTable(thresholds));
-    if (const auto& judged = workspace_->assessment()) {
-        addAssessmentSheets(content, *judged);
-    }
-    if (library_ != nullptr && library_->comparison()) {
-        addComparisonSheet(content, *library_->comparison());
-    }
-    const std::string path = reportPath(lastInfo_);
-    const ReportTemplate found = findReportTemplate();
-    std::string error;
-    if (found.path.empty()) {
-        error = missingTemplateText(found.searched);
-    }
-    if (!error.empty() || !writeReport(content, found.path, path, error)) {
-        tellStatusBar(core::uiText("报表输出失败：") + QString::fromStdString(error));
-        return;
-    }
-    announceReport("报表", path);
+    const std::shared_ptr<const PairResult> pair = workspace_->pair();
+    const std::shared_ptr<const assessment::PairAssessment> judged = workspace_->assessment();
+    const std::shared_ptr<const runs::RunComparison> comparison = workspace_->comparison();
+    const AnalysisInfoBlock info = lastInfo_;
+    const std::string path = reportPath(info);
+    workspace_->write(
+        core::uiText("报表"),
+        [pair, judged, comparison, info, thresholds, path](std::string& error) {
+            ReportContent content = buildReportContent(
+                info, thresholds, pair ? detailTable(*pair) : DetailTable(thresholds));
+            if (judged) {
+                addAssessmentSheets(content, *judged);
+            }
+            if (comparison) {
+                addComparisonSheet(content, *comparison);
+            }
+            const ReportTemplate found = findReportTemplate();
+            if (found.path.empty()) {
+                error = missingTemplateText(found.searched);
+                return false;
+            }
+            return writeReport(content, found.path, path, error);
+        },
+        [this, path](bool written, const std::string& error) {
+            if (!written) {
+                tellStatusBar(core::uiText("报表输出失败：") + QString::fromStdString(error));
+                return;
+            }
+            announceReport("报表", path);
+        });
 }
 
 void CAnalyseCtrlDlg::exportPdfReport() {
-    const std::shared_ptr<const PairResult>& pair = workspace_->pair();
-    const std::shared_ptr<const assessment::PairAssessment>& judged = workspace_->assessment();
+    const std::shared_ptr<const PairResult> pair = workspace_->pair();
+    const std::shared_ptr<const assessment::PairAssessment> judged = workspace_->assessment();
     if (!pair || !judged) {
         tellStatusBar(core::uiText("PDF报表输出失败：请先打开并分析数据文件"));
         return;
     }
     const std::string path = reportPath(lastInfo_, ".", ".pdf");
-    std::string error;
-    if (!writePdfReport(*pair, *judged, path, error)) {
-        tellStatusBar(core::uiText("PDF报表输出失败：") + QString::fromStdString(error));
-        return;
-    }
-    announceReport("PDF报表", path);
+    // Printed on the worker: the report's charts need no window.
+    workspace_->write(
+        core::uiText("PDF报表"),
+        [pair, judged, path](std::string& error) {
+            return writePdfReport(*pair, *judged, path, error);
+        },
+        [this, path](bool written, const std::string& error) {
+            if (!written) {
+                tellStatusBar(core::uiText("PDF报表输出失败：") + QString::fromStdString(error));
+                return;
+            }
+            announceReport("PDF报表", path);
+        });
 }
 
 void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) {

@@ -204,6 +204,14 @@ void AnalysisWorkspace::traceHistory() {
     });
 }
 
+void AnalysisWorkspace::write(const QString& what, Writer writer, Written done) {
+    submit(what, [this, writer = std::move(writer), done = std::move(done)] {
+        std::string error;
+        const bool written = writer(error);
+        deliver([done, written, error] { done(written, error); });
+    });
+}
+
 void AnalysisWorkspace::clear() {
     pair_.reset();
     assessment_.reset();

@@ -69,6 +69,12 @@ public:
     // recording (path), the earlier one as "before" (runsCompared).
     void compareWith(std::int64_t runId, const std::string& path);
     void traceHistory();
+    // Writes an output (a workbook, a printed report) on the worker, in its
+    // turn: `write` runs there and says why it failed; `done` is called here
+    // with its answer.
+    using Writer = std::function<bool(std::string& error)>;
+    using Written = std::function<void(bool written, const std::string& error)>;
+    void write(const QString& what, Writer writer, Written done);
     // Forgets the pair (the views are cleared by the caller).
     void clear();
 
