@@ -132,6 +132,12 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
                 context_.status.showProgress(percent);
                 grid_->setToolTip(step);
             });
+    // The bar empties once the work asked for is done.
+    connect(workspace_, &AnalysisWorkspace::busyChanged, this, [this](bool busy) {
+        if (!busy) {
+            context_.status.showProgress(0);
+        }
+    });
     library_ = new RunLibraryService(context, *workspace_, this);
     context.messenger.registry().registerPanel(PanelSlot::RunLibraryService, library_, library_);
     auto* layout = new QVBoxLayout(this);
