@@ -21,7 +21,8 @@
 #include "acquisition/run_headers.h"
 #include "core/settings_file.h"
 #include "core/settings_record.h"
-#include "options/option_text.h"
+#include "options/argument_cursor.h"
+#include "options/tool_usage.h"
 #include "recording/km_post.h"
 #include "recording/raw_file_naming.h"
 
@@ -30,7 +31,8 @@ namespace {
 using namespace sundrel;
 using recording::StatusCode;
 
-constexpr const char* kUsage =
+constexpr options::ToolUsage kUsage{
+    "sundrel-record",
     "usage: sundrel-record [options]\n"
     "  --config FILE         settings (./config.ini): line, pulses per frame, batch size,\n"
     "                        distance per frame, calibration, [PORT_DEVICES]\n"
@@ -42,12 +44,7 @@ constexpr const char* kUsage =
     "  --backward            km-post values fall along the run\n"
     "  --end-position M      km-post position at the stop (start +- frames x distance)\n"
     "  --line TEXT  --department TEXT  --staff TEXT   run information (UTF-8)\n"
-    "  --left-name NAME  --right-name NAME            file names (<time>_left.raw ...)\n";
-
-[[noreturn]] void usage(const std::string& message) {
-    std::fprintf(stderr, "sundrel-record: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
-}
+    "  --left-name NAME  --right-name NAME            file names (<time>_left.raw ...)\n"};
 
 struct Options {
     std::string config = core::kConfigPath;
@@ -62,48 +59,42 @@ struct Options {
     std::string line, department, staff, leftName, rightName;
 };
 
-Options parse(int argc, char** argv) {
+// The options; OptionError on bad usage, UsageAsked for the usage.
+Options parse(options::ArgumentCursor args) {
     Options o;
-    options::ArgumentCursor args(argc, argv);
     while (!args.done()) {
         const std::string arg = args.next();
         const auto value = [&]() -> std::string { return args.value(arg); };
-        try {
-            if (arg == "--config") {
-                o.config = value();
-            } else if (arg == "--left") {
-                o.left = value();
-            } else if (arg == "--right") {
-                o.right = value();
-            } else if (arg == "--folder") {
-                o.folder = value();
-            } else if (arg == "--seconds") {
-                o.seconds = options::number(value(), arg);
-            } else if (arg == "--position") {
-                o.position = options::number(value(), arg);
-            } else if (arg == "--backward") {
-                o.backward = true;
-            } else if (arg == "--end-position") {
-                o.endPosition = options::number(value(), arg);
-                o.hasEndPosition = true;
-            } else if (arg == "--line") {
-                o.line = value();
-            } else if (arg == "--department") {
-                o.department = value();
-            } else if (arg == "--staff") {
-                o.staff = value();
-            } else if (arg == "--left-name") {
-                o.leftName = value();
-            } else if (arg == "--right-name") {
-                o.rightName = value();
-            } else if (arg == "--help" || arg == "-h") {
-                std::fputs(kUsage, stdout);
-                std::exit(0);
-            } else {
-                usage("unknown option " + arg);
-            }
-        } catch (const options::OptionError& error) {
-            usage(error.what());
+        options::helpIfAsked(arg);
+        if (arg == "--config") {
+            o.config = value();
+        } else if (arg == "--left") {
+            o.left = value();
+        } else if (arg == "--right") {
+            o.right = value();
+        } else if (arg == "--folder") {
+            o.folder = value();
+        } else if (arg == "--seconds") {
+            o.seconds = options::number(value(), arg);
+        } else if (arg == "--position") {
+            o.position = options::number(value(), arg);
+        } else if (arg == "--backward") {
+            o.backward = true;
+        } else if (arg == "--end-position") {
+            o.endPosition = options::number(value(), arg);
+            o.hasEndPosition = true;
+        } else if (arg == "--line") {
+            o.line = value();
+        } else if (arg == "--department") {
+            o.department = value();
+        } else if (arg == "--staff") {
+            o.staff = value();
+        } else if (arg == "--left-name") {
+            o.leftName = value();
+        } else if (arg == "--right-name") {
+            o.rightName = value();
+        } else {
+            throw options::OptionError("unknown option " + arg);
         }
     }
     return o;
@@ -165,10 +156,9 @@ void warnOfImpossibleRate(const char* side, double framesPerSecond, double capac
                  side, framesPerSecond, baud, capacity);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
+// Records until a signal, --seconds or the left box is lost; the exit
+// status says whether both rails were recorded cleanly.
+int record(const Options& options) {
     if (!std::filesystem::exists(options.config)) {
         std::fprintf(stderr, "sundrel-record: cannot read the settings %s\n",
                      options.config.c_str());
@@ -294,4 +284,10 @@ int main(int argc, char** argv) {
                        stopped.right == StatusCode::Success && !host.faulted() &&
                        !run.left().deviceLost() && !run.right().deviceLost();
     return clean ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kUsage.run([&] { return record(parse(options::ArgumentCursor(argc, argv))); });
 }

@@ -24,6 +24,7 @@
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
 #include "options/argument_cursor.h"
+#include "options/tool_usage.h"
 #include "output_guard.h"
 #include "platform/atomic_file.h"
 #include "report/assessment_tables.h"
@@ -39,7 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sundrel;
 
-constexpr const char* kUsage =
+constexpr options::ToolUsage kUsage{
+    "sundrel-report",
     "usage: sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]\n"
     "                      [--pdf OUT.pdf] [--csv DIR] [--json] [--compare OTHER.raw]\n"
     "                      FILE.raw\n"
@@ -71,12 +73,7 @@ constexpr const char* kUsage =
     "             postgresql://user@host:port/database, its password in PGPASSWORD,\n"
     "             ~/.pgpass or PGPASSFILE, or postgresql:///?service=NAME (else\n"
     "             SUNDREL_LIBRARY, else the config's, else ./runs.sqlite)\n"
-    "  With --pdf, --csv or --json the workbook is written only when -o names it.\n";
-
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "sundrel-report: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
+    "  With --pdf, --csv or --json the workbook is written only when -o names it.\n"};
 
 constexpr const char* kPasswordWarning =
     "sundrel-report: warning: the password given in --library is visible to every local user\n"
@@ -97,6 +94,54 @@ struct Options {
     std::optional<std::int32_t> inversion;
     std::optional<double> sensor3OffsetMm;  // both boxes'
 };
+
+// The options; OptionError on bad usage, UsageAsked for the usage.
+Options parse(options::ArgumentCursor args) {
+    Options options;
+    while (!args.done()) {
+        const std::string& arg = args.next();
+        options::helpIfAsked(arg);
+        if (arg == "--limits") {
+            options.limits = options::limits(args.value(arg), arg);
+        } else if (arg == "-o") {
+            options.output = args.value(arg);
+        } else if (arg == "--config") {
+            options.config = args.value(arg);
+        } else if (arg == "--pdf") {
+            options.pdf = args.value(arg);
+        } else if (arg == "--csv") {
+            options.csvFolder = args.value(arg);
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--compare") {
+            options.compareWith = args.value(arg);
+        } else if (arg == "--jobs") {
+            options.jobs = options::count(args.value(arg), arg);
+        } else if (arg == "--store") {
+            options.store = true;
+        } else if (arg == "--inversion") {
+            options.inversion = options::inversionKind(args.value(arg), arg);
+        } else if (arg == "--sensor3-offset") {
+            options.sensor3OffsetMm = options::sensor3Offset(args.value(arg), arg);
+        } else if (arg == "--library") {
+            options.library = args.value(arg);
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw options::OptionError("unknown option '" + arg + "'");
+        } else {
+            options.inputs.push_back(arg);
+        }
+    }
+    if (options.inputs.empty()) {
+        throw options::OptionError("no recording given");
+    }
+    if (!options.store && options.inputs.size() > 1) {
+        throw options::OptionError("one recording at a time");
+    }
+    if (!options.store && options.jobs != 1) {
+        throw options::OptionError("--jobs goes with --store");
+    }
+    return options;
+}
 
 // The settings of a config.ini, or the defaults without one; none, said in
 // `error`, when the file holds a number that is not one.
@@ -243,64 +288,8 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
     return failures == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    options::ArgumentCursor args(argc, argv);
-    // The arguments are copied: a password in --library leaves ps now.
-    if (runs::hideLibraryPasswords(argc, argv)) {
-        std::fprintf(stderr, "%s", kPasswordWarning);
-    }
-    try {
-        while (!args.done()) {
-            const std::string& arg = args.next();
-            if (arg == "--help" || arg == "-h") {
-                std::printf("%s", kUsage);
-                return 0;
-            }
-            if (arg == "--limits") {
-                options.limits = options::limits(args.value(arg), arg);
-            } else if (arg == "-o") {
-                options.output = args.value(arg);
-            } else if (arg == "--config") {
-                options.config = args.value(arg);
-            } else if (arg == "--pdf") {
-                options.pdf = args.value(arg);
-            } else if (arg == "--csv") {
-                options.csvFolder = args.value(arg);
-            } else if (arg == "--json") {
-                options.json = true;
-            } else if (arg == "--compare") {
-                options.compareWith = args.value(arg);
-            } else if (arg == "--jobs") {
-                options.jobs = options::count(args.value(arg), arg);
-            } else if (arg == "--store") {
-                options.store = true;
-            } else if (arg == "--inversion") {
-                options.inversion = options::inversionKind(args.value(arg), arg);
-            } else if (arg == "--sensor3-offset") {
-                options.sensor3OffsetMm = options::sensor3Offset(args.value(arg), arg);
-            } else if (arg == "--library") {
-                options.library = args.value(arg);
-            } else if (!arg.empty() && arg[0] == '-') {
-                return usageError("unknown option '" + arg + "'");
-            } else {
-                options.inputs.push_back(arg);
-            }
-        }
-    } catch (const options::OptionError& error) {
-        return usageError(error.what());
-    }
-    if (options.inputs.empty()) {
-        return usageError("no recording given");
-    }
-    if (!options.store && options.inputs.size() > 1) {
-        return usageError("one recording at a time");
-    }
-    if (!options.store && options.jobs != 1) {
-        return usageError("--jobs goes with --store");
-    }
+// One recording's results, or --store's pairs stored.
+int runReport(const Options& options, int argc, char** argv) {
     std::string settingsError;
     const auto settings = settingsFrom(options.config, settingsError);
     if (!settings) {
@@ -444,4 +433,15 @@ int main(int argc, char** argv) {
         std::printf("%s\n", output.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const options::ArgumentCursor args(argc, argv);
+    // The arguments are copied: a password in --library leaves ps now.
+    if (runs::hideLibraryPasswords(argc, argv)) {
+        std::fprintf(stderr, "%s", kPasswordWarning);
+    }
+    return kUsage.run([&] { return runReport(parse(args), argc, argv); });
 }
