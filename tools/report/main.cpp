@@ -64,7 +64,8 @@ constexpr options::ToolUsage kUsage{
     "             the before): compare.csv and alignment.csv with --csv, a\n"
     "             \"comparison\" with --json, a sheet of the workbook\n"
     "  --store    adds the pairs of the recordings and folders given to the run\n"
-    "             library, printing a line per pair\n"
+    "             library, printing a line per pair (on stdout, and as progress\n"
+    "             on stderr)\n"
     "  --jobs     with --store: pairs analysed at once, on as many threads (1)\n"
     "  --inversion  four-sensor (default), three-sensor or three-sensor-noise\n"
     "  --sensor3-offset  where both boxes have 3#, mm (else the config's\n"
@@ -273,15 +274,23 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
             const std::int64_t id = run ? library->store(*run, error) : 0;
             if (id == 0) {
                 ++failures;
-                if (run) {
-                    std::fprintf(stderr, "sundrel-report: %s not stored: %s\n", pairs[i].c_str(),
-                                 error.c_str());
-                }
+            }
+            // stdout's word for the pair, and stderr's line, for the crew
+            // watching a night's folder go in while stdout goes to a file.
+            std::string outcome = "not analysed";
+            std::string progress = outcome;
+            if (id != 0) {
+                outcome = "run " + std::to_string(id);
+                progress = "stored as " + outcome;
+            } else if (run) {
+                outcome = error;
+                progress = "not stored: " + error;
             }
             std::printf("[%zu/%zu] %s: %s\n", i + 1, pairs.size(), pairs[i].c_str(),
-                        id != 0 ? ("run " + std::to_string(id)).c_str()
-                                : (run ? error.c_str() : "not analysed"));
+                        outcome.c_str());
             std::fflush(stdout);
+            std::fprintf(stderr, "sundrel-report: [%zu/%zu] %s %s\n", i + 1, pairs.size(),
+                         pairs[i].c_str(), progress.c_str());
         });
     std::printf("%zu pairs stored in %s\n", pairs.size() - static_cast<std::size_t>(failures),
                 location->describe().c_str());
