@@ -399,11 +399,8 @@ int runReport(const Options& options, int argc, char** argv) {
         }
     }
     if (options.json) {
-        std::string document = report::assessmentJson(assessment, &pair);
-        if (comparison) {
-            document.pop_back();  // the closing brace
-            document += ",\"comparison\":" + report::comparisonJson(*comparison) + "}";
-        }
+        const std::string document =
+            report::assessmentJson(assessment, &pair, comparison ? &*comparison : nullptr);
         std::printf("%s\n", document.c_str());
     }
     if (!options.pdf.empty()) {
