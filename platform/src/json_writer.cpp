@@ -112,14 +112,18 @@ JsonWriter& JsonWriter::fixed(double value, int decimals) {
         return *this;
     }
     char buffer[400];  // DBL_MAX has 309 digits before the point
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) {
         text_ += "null";
         return *this;
     }
     text_.append(buffer, result.ptr);
     return *this;
+}
+
+JsonWriter& JsonWriter::fixed(const std::optional<double>& value, int decimals) {
+    return value ? fixed(*value, decimals) : null();
 }
 
 JsonWriter& JsonWriter::integer(long long value) {
@@ -158,12 +162,6 @@ void JsonWriter::writeTo(std::FILE* out) {
     std::fwrite(text_.data(), 1, text_.size(), out);
     text_.clear();
     needComma_ = false;
-}
-
-std::string jsonString(std::string_view utf8) {
-    std::string out;
-    appendEscaped(out, utf8);
-    return out;
 }
 
 }  // namespace sundrel::platform

@@ -1,13 +1,13 @@
 #include "report/assessment_tables.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <optional>
 
 #include "analysis/analysis_rules.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
 #include "recording/km_post.h"
+#include "report_json.h"
 
 namespace sundrel::report {
 namespace {
@@ -27,30 +27,154 @@ std::vector<std::string> acceptanceRow(const assessment::RailAssessment& rail, s
             verdictText(a)};
 }
 
-// A JSON string of UTF-8 text, escaped as every tool's JSON.
-std::string quoted(const std::string& text) {
-    return platform::jsonString(text);
-}
+using platform::JsonWriter;
 
-std::string number(double value, int decimals) {
-    return std::isfinite(value) ? fixedText(value, decimals) : "null";
-}
-
-std::string acceptanceJson(const assessment::BandAcceptance& a) {
-    return "{\"window_mm\":" + number(a.windowMm, 1) +
-           ",\"limit_mm\":" + (a.judged ? number(a.limitMm, 4) : "null") +
-           ",\"share_percent\":" + (a.judged ? number(a.sharePercent, 3) : "null") +
-           ",\"largest_peak_to_peak_mm\":" + number(a.largestPeakToPeakMm, 4) +
-           ",\"passes\":" + (a.judged ? (a.passes ? "true" : "false") : "null") + "}";
-}
-
-std::string levelsJson(const assessment::RoughnessLevels& levels) {
-    std::string out = "[";
-    for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
-        out += (b > 0 ? "," : "");
-        out += levels.levelDb[b] ? number(*levels.levelDb[b], 2) : "null";
+// A band's acceptance; its limit, share and verdict null where the band is
+// not judged.
+void writeAcceptance(JsonWriter& json, const assessment::BandAcceptance& a) {
+    const auto judged = [&](double value) {
+        return a.judged ? std::optional<double>(value) : std::nullopt;
+    };
+    json.beginObject()
+        .fixedField("window_mm", a.windowMm, 1)
+        .fixedField("limit_mm", judged(a.limitMm), 4)
+        .fixedField("share_percent", judged(a.sharePercent), 3)
+        .fixedField("largest_peak_to_peak_mm", a.largestPeakToPeakMm, 4)
+        .key("passes");
+    if (a.judged) {
+        json.boolean(a.passes);
+    } else {
+        json.null();
     }
-    return out + "]";
+    json.endObject();
+}
+
+// The engine's results of one rail's file: its result code, exceed ratios
+// and 100 m section records.
+void writeFile(JsonWriter& json, const analysis::RailResult& rail) {
+    json.beginObject().textField("path", rail.path).field("result", rail.result).key("rail");
+    if (rail.side == recording::RailSide::None) {
+        json.null();
+    } else {
+        json.text(jsonRailKey(rail.side));
+    }
+    json.beginArray("exceed_ratios_percent");
+    for (const double ratio : rail.exceedRatios) {
+        json.fixed(ratio, 3);
+    }
+    json.endArray().beginArray("sections");
+    for (const SectionRecord& record : rail.sections) {
+        json.beginObject().textField("range", record.range).beginArray("bands");
+        for (const BandResult& b : record.bands) {
+            json.beginObject()
+                .fixedField("ratio_percent", b.ratio, 3)
+                .fixedField("peak_to_peak_mm", b.peakToPeak, 4)
+                .textField("position", b.position)
+                .endObject();
+        }
+        json.endArray().endObject();
+    }
+    json.endArray().endObject();
+}
+
+// The limits the pair was analysed with and each rail's file.
+void writePair(JsonWriter& json, const analysis::PairResult& pair) {
+    json.beginArray("limits_mm");
+    for (const double limit : pair.thresholds) {
+        json.fixed(limit, 4);
+    }
+    json.endArray().beginArray("files");
+    for (const analysis::RailResult& rail : pair.rails) {
+        writeFile(json, rail);
+    }
+    json.endArray();
+}
+
+// Per band its name, window and limit (null: not judged), and the share of
+// windows allowed above it.
+void writeAcceptanceSettings(JsonWriter& json, const assessment::AcceptanceSettings& s) {
+    json.key("acceptance_settings").beginObject().beginArray("bands");
+    for (std::size_t band = 0; band < 4; ++band) {
+        json.beginObject()
+            .textField("band", analysis::bandName(band))
+            .fixedField("window_mm", s.windowMm[band], 1)
+            .fixedField("limit_mm",
+                        s.limitMm[band] > 0 ? std::optional(s.limitMm[band]) : std::nullopt, 4)
+            .endObject();
+    }
+    json.endArray().fixedField("allowed_share_percent", s.allowedSharePercent, 2).endObject();
+}
+
+// The one-third-octave bands of the spectrum: nominal wavelength, ISO 3095
+// limit, whether the chords cannot see them.
+void writeSpectrumBands(JsonWriter& json, const assessment::PairAssessment& assessment) {
+    json.beginArray("spectrum_bands");
+    const auto& bands = assessment::roughnessBands();
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        json.beginObject()
+            .field("nominal_mm", bands[b].nominalMm)
+            .fixedField("iso3095_limit_db", bands[b].isoLimitDb, 1)
+            .key("chord_blind")
+            .boolean(assessment.spectrumBandBlind(b))
+            .endObject();
+    }
+    json.endArray();
+}
+
+// Each section's acceptance per band and its levels; null where a band or
+// the spectrum has no value for the section.
+void writeSections(JsonWriter& json, const assessment::RailAssessment& rail) {
+    json.beginArray("sections");
+    for (std::size_t sec = 0; sec < rail.sectionRanges.size(); ++sec) {
+        json.beginObject().textField("range", rail.sectionRanges[sec]).beginArray("acceptance");
+        for (std::size_t band = 0; band < 4; ++band) {
+            const auto& sections = rail.bands[band].sections;
+            if (sec < sections.size()) {
+                writeAcceptance(json, sections[sec]);
+            } else {
+                json.null();
+            }
+        }
+        json.endArray().key("spectrum_db");
+        if (sec < rail.spectrum.sections.size()) {
+            writeLevelsJson(json, rail.spectrum.sections[sec].levelDb);
+        } else {
+            json.null();
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeStretch(JsonWriter& json, const assessment::GrindStretch& stretch) {
+    json.beginObject()
+        .textField("band", analysis::bandName(stretch.band))
+        .textField("start", recording::kmPostText(stretch.startM))
+        .textField("end", recording::kmPostText(stretch.endM))
+        .fixedField("start_m", stretch.startM, 3)
+        .fixedField("end_m", stretch.endM, 3)
+        .fixedField("length_m", stretch.lengthM, 3)
+        .fixedField("largest_peak_to_peak_mm", stretch.largestPeakToPeakMm, 4)
+        .fixedField("severity", stretch.severity, 3)
+        .endObject();
+}
+
+// A rail's judgement: the run's acceptance per band, each section's, the
+// stretches to grind and their length, the run's levels.
+void writeRail(JsonWriter& json, const assessment::RailAssessment& rail) {
+    json.beginObject().textField("rail", jsonRailKey(rail.side)).beginArray("run");
+    for (const assessment::BandAssessment& band : rail.bands) {
+        writeAcceptance(json, band.run);
+    }
+    json.endArray();
+    writeSections(json, rail);
+    json.beginArray("stretches");
+    for (const assessment::GrindStretch& stretch : rail.stretches) {
+        writeStretch(json, stretch);
+    }
+    json.endArray().fixedField("grind_length_m", rail.grindLengthM, 3).key("spectrum_db");
+    writeLevelsJson(json, rail.spectrum.run.levelDb);
+    json.endObject();
 }
 
 }  // namespace
@@ -211,104 +335,26 @@ TextTable spectrumTable(const assessment::PairAssessment& assessment, int sectio
 }
 
 std::string assessmentJson(const assessment::PairAssessment& assessment,
-                           const analysis::PairResult* pair) {
-    const assessment::AcceptanceSettings& s = assessment.settings;
-    std::string out = "{";
+                           const analysis::PairResult* pair,
+                           const runs::RunComparison* comparison) {
+    JsonWriter json;
+    json.beginObject();
     if (pair != nullptr) {
-        out += "\"limits_mm\":[";
-        for (std::size_t band = 0; band < 4; ++band) {
-            out += band > 0 ? "," : "";
-            out += number(pair->thresholds[band], 4);
-        }
-        out += "],\"files\":[";
-        for (std::size_t r = 0; r < pair->rails.size(); ++r) {
-            const analysis::RailResult& rail = pair->rails[r];
-            out += (r > 0 ? "," : "");
-            out += "{\"path\":" + quoted(rail.path) + ",\"result\":" + std::to_string(rail.result) +
-                   ",\"rail\":" +
-                   (rail.side == recording::RailSide::None
-                        ? std::string("null")
-                        : quoted(rail.side == recording::RailSide::Right ? "right" : "left")) +
-                   ",\"exceed_ratios_percent\":[";
-            for (std::size_t band = 0; band < 4; ++band) {
-                out += band > 0 ? "," : "";
-                out += number(rail.exceedRatios[band], 3);
-            }
-            out += "],\"sections\":[";
-            for (std::size_t i = 0; i < rail.sections.size(); ++i) {
-                const SectionRecord& record = rail.sections[i];
-                out += (i > 0 ? "," : "");
-                out += "{\"range\":" + quoted(record.range) + ",\"bands\":[";
-                for (std::size_t band = 0; band < 4; ++band) {
-                    const BandResult& b = record.bands[band];
-                    out += (band > 0 ? "," : "");
-                    out += "{\"ratio_percent\":" + number(b.ratio, 3) +
-                           ",\"peak_to_peak_mm\":" + number(b.peakToPeak, 4) +
-                           ",\"position\":" + quoted(b.position) + "}";
-                }
-                out += "]}";
-            }
-            out += "]}";
-        }
-        out += "],";
+        writePair(json, *pair);
     }
-    out += "\"acceptance_settings\":{\"bands\":[";
-    for (std::size_t band = 0; band < 4; ++band) {
-        out += (band > 0 ? "," : "");
-        out += "{\"band\":" + quoted(analysis::bandName(band)) +
-               ",\"window_mm\":" + number(s.windowMm[band], 1) +
-               ",\"limit_mm\":" + (s.limitMm[band] > 0 ? number(s.limitMm[band], 4) : "null") + "}";
-    }
-    out += "],\"allowed_share_percent\":" + number(s.allowedSharePercent, 2) + "},";
-    out += "\"spectrum_bands\":[";
-    const auto& bands = assessment::roughnessBands();
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-        out += (b > 0 ? "," : "");
-        out += "{\"nominal_mm\":" + std::to_string(bands[b].nominalMm) + ",\"iso3095_limit_db\":" +
-               (bands[b].isoLimitDb ? number(*bands[b].isoLimitDb, 1) : "null") +
-               ",\"chord_blind\":" + (assessment.spectrumBandBlind(b) ? "true" : "false") + "}";
-    }
-    out += "],\"rails\":[";
-    bool firstRail = true;
+    writeAcceptanceSettings(json, assessment.settings);
+    writeSpectrumBands(json, assessment);
+    json.beginArray("rails");
     for (const assessment::RailAssessment& rail : assessment.rails) {
-        out += firstRail ? "" : ",";
-        firstRail = false;
-        out += "{\"rail\":" + quoted(rail.side == recording::RailSide::Right ? "right" : "left");
-        out += ",\"run\":[";
-        for (std::size_t band = 0; band < 4; ++band) {
-            out += band > 0 ? "," : "";
-            out += acceptanceJson(rail.bands[band].run);
-        }
-        out += "],\"sections\":[";
-        for (std::size_t sec = 0; sec < rail.sectionRanges.size(); ++sec) {
-            out += (sec > 0 ? "," : "");
-            out += "{\"range\":" + quoted(rail.sectionRanges[sec]) + ",\"acceptance\":[";
-            for (std::size_t band = 0; band < 4; ++band) {
-                const auto& sections = rail.bands[band].sections;
-                out += (band > 0 ? "," : "");
-                out += sec < sections.size() ? acceptanceJson(sections[sec]) : "null";
-            }
-            out += "],\"spectrum_db\":";
-            out += sec < rail.spectrum.sections.size() ? levelsJson(rail.spectrum.sections[sec])
-                                                       : "null";
-            out += "}";
-        }
-        out += "],\"stretches\":[";
-        for (std::size_t i = 0; i < rail.stretches.size(); ++i) {
-            const assessment::GrindStretch& st = rail.stretches[i];
-            out += (i > 0 ? "," : "");
-            out += "{\"band\":" + quoted(analysis::bandName(st.band)) +
-                   ",\"start\":" + quoted(recording::kmPostText(st.startM)) +
-                   ",\"end\":" + quoted(recording::kmPostText(st.endM)) +
-                   ",\"start_m\":" + number(st.startM, 3) + ",\"end_m\":" + number(st.endM, 3) +
-                   ",\"length_m\":" + number(st.lengthM, 3) +
-                   ",\"largest_peak_to_peak_mm\":" + number(st.largestPeakToPeakMm, 4) +
-                   ",\"severity\":" + number(st.severity, 3) + "}";
-        }
-        out += "],\"grind_length_m\":" + number(rail.grindLengthM, 3);
-        out += ",\"spectrum_db\":" + levelsJson(rail.spectrum.run) + "}";
+        writeRail(json, rail);
     }
-    return out + "]}";
+    json.endArray();
+    if (comparison != nullptr) {
+        json.key("comparison");
+        writeComparisonJson(json, *comparison);
+    }
+    json.endObject();
+    return json.take();
 }
 
 std::string csvText(const TextTable& table) {

@@ -1,14 +1,13 @@
 #include "report/run_tables.h"
 
-#include <cmath>
-#include <cstdio>
-#include <string_view>
+#include <optional>
 
 #include "analysis/analysis_rules.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
 #include "recording/km_post.h"
+#include "report_json.h"
 
 namespace sundrel::report {
 namespace {
@@ -19,24 +18,49 @@ std::string text(const std::optional<double>& value, int decimals) {
     return value ? fixedText(*value, decimals) : std::string();
 }
 
-// A value that may be unknown: null then.
-void optionalFixed(platform::JsonWriter& json, const std::optional<double>& value, int decimals) {
-    if (value) {
-        json.fixed(*value, decimals);
-    } else {
-        json.null();
+// The pieces of a rail's alignment: where each lies, its offset (null where
+// it was not placed), how well and how it was placed.
+void writePiecesJson(platform::JsonWriter& json, const runs::RailComparison& rail) {
+    json.beginArray("pieces");
+    for (const assessment::PieceAlignment& piece : rail.pieces) {
+        json.beginObject()
+            .fixedField("from_m", piece.fromM, 2)
+            .fixedField("to_m", piece.toM, 2)
+            .fixedField("offset_m", piece.placed() ? std::optional(piece.offsetM) : std::nullopt, 3)
+            .fixedField("correlation", piece.correlation, 3)
+            .key("aligned")
+            .boolean(piece.correlated())
+            .textField("placement", assessment::placementText(piece.placement))
+            .endObject();
     }
+    json.endArray();
 }
 
-const char* railKey(recording::RailSide side) {
-    return side == recording::RailSide::Right ? "right" : "left";
-}
-
-template <typename Levels>
-void levelsJson(platform::JsonWriter& json, std::string_view name, const Levels& levels) {
-    json.beginArray(name);
-    for (const auto& level : levels) {
-        optionalFixed(json, level, 2);
+// Each section of the later run with the earlier run's section it was
+// placed on (null where none) and its bands before and after.
+void writeSectionsJson(platform::JsonWriter& json, const runs::RailComparison& rail) {
+    json.beginArray("sections");
+    for (const runs::SectionComparison& s : rail.sections) {
+        json.beginObject().textField("range", s.range).key("before_range");
+        if (s.beforeRange.empty()) {
+            json.null();
+        } else {
+            json.text(s.beforeRange);
+        }
+        json.fixedField("offset_m", s.offsetM, 3)
+            .textField("placement", assessment::placementText(s.placement))
+            .beginArray("bands");
+        for (std::size_t band = 0; band < 4; ++band) {
+            const runs::ValueChange& p = s.peakToPeakMm[band];
+            const runs::ValueChange& w = s.windowSharePercent[band];
+            json.beginObject()
+                .fixedField("peak_to_peak_before_mm", p.before, 4)
+                .fixedField("peak_to_peak_after_mm", p.after, 4)
+                .fixedField("window_share_before_percent", w.before, 3)
+                .fixedField("window_share_after_percent", w.after, 3)
+                .endObject();
+        }
+        json.endArray().endObject();
     }
     json.endArray();
 }
@@ -76,8 +100,7 @@ TextTable alignmentTable(const runs::RunComparison& comparison) {
     return table;
 }
 
-std::string comparisonJson(const runs::RunComparison& comparison) {
-    platform::JsonWriter json;
+void writeComparisonJson(platform::JsonWriter& json, const runs::RunComparison& comparison) {
     json.beginObject()
         .textField("before", comparison.beforeStartTime)
         .textField("after", comparison.afterStartTime)
@@ -85,54 +108,23 @@ std::string comparisonJson(const runs::RunComparison& comparison) {
         .beginArray("rails");
     for (const runs::RailComparison& rail : comparison.rails) {
         json.beginObject()
-            .textField("rail", railKey(rail.side))
+            .textField("rail", jsonRailKey(rail.side))
             .fixedField("grind_length_before_m", rail.grindBeforeM, 2)
-            .fixedField("grind_length_after_m", rail.grindAfterM, 2)
-            .beginArray("pieces");
-        for (const assessment::PieceAlignment& piece : rail.pieces) {
-            json.beginObject()
-                .fixedField("from_m", piece.fromM, 2)
-                .fixedField("to_m", piece.toM, 2)
-                .key("offset_m");
-            optionalFixed(json, piece.placed() ? std::optional(piece.offsetM) : std::nullopt, 3);
-            json.fixedField("correlation", piece.correlation, 3)
-                .key("aligned")
-                .boolean(piece.correlated())
-                .textField("placement", assessment::placementText(piece.placement))
-                .endObject();
-        }
-        json.endArray().beginArray("sections");
-        for (const runs::SectionComparison& s : rail.sections) {
-            json.beginObject().textField("range", s.range).key("before_range");
-            if (s.beforeRange.empty()) {
-                json.null();
-            } else {
-                json.text(s.beforeRange);
-            }
-            json.key("offset_m");
-            optionalFixed(json, s.offsetM, 3);
-            json.textField("placement", assessment::placementText(s.placement)).beginArray("bands");
-            for (std::size_t band = 0; band < 4; ++band) {
-                const runs::ValueChange& p = s.peakToPeakMm[band];
-                const runs::ValueChange& w = s.windowSharePercent[band];
-                json.beginObject().key("peak_to_peak_before_mm");
-                optionalFixed(json, p.before, 4);
-                json.key("peak_to_peak_after_mm");
-                optionalFixed(json, p.after, 4);
-                json.key("window_share_before_percent");
-                optionalFixed(json, w.before, 3);
-                json.key("window_share_after_percent");
-                optionalFixed(json, w.after, 3);
-                json.endObject();
-            }
-            json.endArray().endObject();
-        }
-        json.endArray();
-        levelsJson(json, "spectrum_before_db", rail.levelBeforeDb);
-        levelsJson(json, "spectrum_after_db", rail.levelAfterDb);
+            .fixedField("grind_length_after_m", rail.grindAfterM, 2);
+        writePiecesJson(json, rail);
+        writeSectionsJson(json, rail);
+        json.key("spectrum_before_db");
+        writeLevelsJson(json, rail.levelBeforeDb);
+        json.key("spectrum_after_db");
+        writeLevelsJson(json, rail.levelAfterDb);
         json.endObject();
     }
     json.endArray().endObject();
+}
+
+std::string comparisonJson(const runs::RunComparison& comparison) {
+    platform::JsonWriter json;
+    writeComparisonJson(json, comparison);
     return json.take();
 }
 
@@ -188,11 +180,10 @@ std::string historyJson(const runs::SectionHistory& history) {
         for (const runs::HistoryValue& v : stretch.values) {
             json.beginObject()
                 .field("run", v.run)
-                .textField("rail", railKey(v.side))
+                .textField("rail", jsonRailKey(v.side))
                 .fixedField("peak_to_peak_mm", v.peakToPeakMm, 4)
-                .key("window_share_percent");
-            optionalFixed(json, v.windowSharePercent, 3);
-            json.endObject();
+                .fixedField("window_share_percent", v.windowSharePercent, 3)
+                .endObject();
         }
         json.endArray().endObject();
     }

@@ -24,6 +24,38 @@ void expectRefused(const std::function<void()>& read, const std::string& option,
     }
 }
 
+TEST(ArgumentCursor, WalksTheArgumentsAfterTheProgramsName) {
+    std::string program = "tool";
+    std::string first = "--jobs";
+    std::string second = "4";
+    std::string third = "FILE";
+    for (const auto& [argc, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {0, {}}, {1, {}}, {2, {"--jobs"}}, {4, {"--jobs", "4", "FILE"}}}) {
+        std::vector<char*> argv = {program.data(), first.data(), second.data(), third.data()};
+        ArgumentCursor args(argc, argv.data());
+        std::vector<std::string> taken;
+        while (!args.done()) {
+            taken.push_back(args.next());
+        }
+        EXPECT_EQ(taken, expected) << argc;
+    }
+}
+
+TEST(ArgumentCursor, TakesAnOptionsValueOrSaysItIsMissing) {
+    ArgumentCursor args(std::vector<std::string>{"--jobs", "4", "--", "a", "b", "--limits"});
+    EXPECT_EQ(args.next(), "--jobs");
+    EXPECT_EQ(args.value("--jobs"), "4");
+    EXPECT_EQ(args.next(), "--");
+    EXPECT_EQ(args.rest(), (std::vector<std::string>{"a", "b", "--limits"}));
+    EXPECT_TRUE(args.done());
+    try {
+        args.value("--limits");
+        ADD_FAILURE() << "a value past the end";
+    } catch (const OptionError& error) {
+        EXPECT_STREQ(error.what(), "--limits needs a value");
+    }
+}
+
 TEST(OptionNumber, TakesFiniteNumbersOnly) {
     for (const auto& [text, value] : std::vector<std::pair<std::string, double>>{
              {"2.5", 2.5}, {"1e3", 1000}, {"-0.02", -0.02}, {"35200", 35200}}) {

@@ -208,6 +208,18 @@ class RunLibraryCli(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(out, "compare.csv")))
         self.assertTrue(os.path.exists(os.path.join(out, "alignment.csv")))
 
+    def test_storing_a_folder_says_each_pair_on_stderr_in_order(self):
+        folder = os.path.join(self.folder.name, "night")
+        for time in ("20261210223000", "20261211010000"):
+            run(TOOLS["synth"], "--length", "100", "--time", time, folder)
+        expected = [f"sundrel-report: [1/2] {folder}/20261210223000_left.raw stored as run 1",
+                    f"sundrel-report: [2/2] {folder}/20261211010000_left.raw stored as run 2"]
+        for jobs in ("1", "2"):
+            stored = run(TOOLS["report"], "--store", "--jobs", jobs, "--library", self.library,
+                         folder)
+            self.assertEqual(stored.stderr.splitlines(), expected, jobs)
+            self.assertEqual(len(stored.stdout.splitlines()), 3, jobs)
+
     def test_a_library_that_cannot_be_opened_fails_the_store(self):
         result = run(TOOLS["report"], "--store", "--library",
                      "postgresql://nobody@127.0.0.1:1/runs", self.season, check=False)

@@ -21,6 +21,7 @@
 
 #include "boxsim/simulated_box.h"
 #include "options/option_text.h"
+#include "options/tool_usage.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ using sundrel::options::number;
 using sundrel::options::OptionError;
 using sundrel::recording::RailSide;
 
-constexpr const char* kUsage =
+constexpr sundrel::options::ToolUsage kUsage{
+    "sundrel-boxsim",
     "usage: sundrel-boxsim [options]\n"
     "  --left | --right | --both  which boxes to simulate (both)\n"
     "  --link DIR            symlinks DIR/left and DIR/right to the devices\n"
@@ -63,12 +65,7 @@ constexpr const char* kUsage =
     "Prints 'left DEVICE' and 'right DEVICE'. Commands on standard input:\n"
     "  target SIDE SENSOR MM  move the target of sensor 1..4 of a box to MM\n"
     "  status                 print what each box has sent\n"
-    "  quit                   stop\n";
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "sundrel-boxsim: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
-}
+    "  quit                   stop\n"};
 
 const char* sideName(RailSide side) {
     return side == RailSide::Left ? "left" : "right";
@@ -99,6 +96,7 @@ struct Settings {
     BoxOptions box;
 };
 
+// The settings; OptionError on bad usage, UsageAsked for the usage.
 Settings parse(sundrel::options::ArgumentCursor args) {
     Settings settings;
     BoxOptions& box = settings.box;
@@ -107,10 +105,8 @@ Settings parse(sundrel::options::ArgumentCursor args) {
     while (!args.done()) {
         const std::string& arg = args.next();
         const auto value = [&]() -> const std::string& { return args.value(arg); };
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s", kUsage);
-            std::exit(0);
-        } else if (arg == "--left" || arg == "--right" || arg == "--both") {
+        sundrel::options::helpIfAsked(arg);
+        if (arg == "--left" || arg == "--right" || arg == "--both") {
             settings.left = arg != "--right";
             settings.right = arg != "--left";
         } else if (arg == "--link") {
@@ -169,8 +165,11 @@ Settings parse(sundrel::options::ArgumentCursor args) {
         } else if (arg == "--seconds") {
             settings.seconds = number(value(), arg);
         } else {
-            fail("unknown option '" + arg + "'");
+            throw OptionError("unknown option '" + arg + "'");
         }
+    }
+    if (settings.seconds && !(*settings.seconds >= 0)) {
+        throw OptionError("--seconds must not be negative");
     }
     return settings;
 }
@@ -278,14 +277,8 @@ void serve(const std::vector<std::unique_ptr<SimulatedBox>>& boxes, int signals,
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) try {
-    const Settings settings = parse(sundrel::options::ArgumentCursor(argc, argv));
-    if (settings.seconds && !(*settings.seconds >= 0)) {
-        fail("--seconds must not be negative");
-    }
-
+// Runs the boxes until quit, a signal or --seconds.
+int simulate(const Settings& settings) {
     // Signals arrive through a descriptor; the boxes' threads inherit the mask.
     sigset_t mask;
     sigemptyset(&mask);
@@ -329,9 +322,18 @@ int main(int argc, char** argv) try {
     }
     printStatus(boxes);
     return 0;
-} catch (const OptionError& error) {
-    fail(error.what());
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "sundrel-boxsim: %s\n", error.what());
-    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kUsage.run([&] {
+        const Settings settings = parse(sundrel::options::ArgumentCursor(argc, argv));
+        try {
+            return simulate(settings);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "sundrel-boxsim: %s\n", error.what());
+            return 1;
+        }
+    });
 }

@@ -7,6 +7,7 @@
 #include "analysis/analysis_rules.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
+#include "options/tool_usage.h"
 #include "report/assessment_tables.h"
 #include "report/run_tables.h"
 #include "runs/library_location.h"
@@ -18,7 +19,8 @@ namespace {
 
 using namespace sundrel;
 
-constexpr const char* kUsage =
+constexpr options::ToolUsage kUsage{
+    "sundrel-history",
     "usage: sundrel-history --line TEXT --from M --to M [--band 1|2|3|4] [--json]\n"
     "                       [--library URL] [--config FILE]\n"
     "  Prints every run of the library on LINE (UTF-8, as recorded) over the km\n"
@@ -33,76 +35,68 @@ constexpr const char* kUsage =
     "  --config   settings naming the library (./config.ini)\n"
     "  Exit status 1 when the library cannot be read, is not a run library or is\n"
     "  damaged; 2 for bad usage or a km range that is not finite or lies beyond\n"
-    "  10000 km.\n";
+    "  10000 km.\n"};
 
 constexpr const char* kPasswordWarning =
     "sundrel-history: warning: the password given in --library is visible to every local user\n"
     "  (ps) while the tool starts; keep it in ~/.pgpass, PGPASSFILE or a service file instead\n";
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "sundrel-history: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+// What to print, from the arguments.
+struct Query {
     std::string line;
-    std::string library;
-    std::string config = core::kConfigPath;
     double from = 0;
     double to = 0;
-    bool haveFrom = false;
-    bool haveTo = false;
     std::size_t band = 0;
     bool json = false;
-    options::ArgumentCursor args(argc, argv);
-    // The arguments are copied: a password in --library leaves ps now.
-    if (runs::hideLibraryPasswords(argc, argv)) {
-        std::fprintf(stderr, "%s", kPasswordWarning);
-    }
-    try {
-        while (!args.done()) {
-            const std::string& arg = args.next();
-            if (arg == "--help" || arg == "-h") {
-                std::printf("%s", kUsage);
-                return 0;
+    std::string library;
+    std::string config = core::kConfigPath;
+};
+
+// The query; OptionError on bad usage, UsageAsked for the usage.
+Query parse(options::ArgumentCursor args) {
+    Query query;
+    bool haveFrom = false;
+    bool haveTo = false;
+    while (!args.done()) {
+        const std::string& arg = args.next();
+        options::helpIfAsked(arg);
+        if (arg == "--line") {
+            query.line = args.value(arg);
+        } else if (arg == "--from") {
+            query.from = options::number(args.value(arg), arg);
+            haveFrom = true;
+        } else if (arg == "--to") {
+            query.to = options::number(args.value(arg), arg);
+            haveTo = true;
+        } else if (arg == "--band") {
+            const double value = options::number(args.value(arg), arg);
+            if (value != 1 && value != 2 && value != 3 && value != 4) {
+                throw options::OptionError("--band takes 1, 2, 3 or 4");
             }
-            if (arg == "--line") {
-                line = args.value(arg);
-            } else if (arg == "--from") {
-                from = options::number(args.value(arg), arg);
-                haveFrom = true;
-            } else if (arg == "--to") {
-                to = options::number(args.value(arg), arg);
-                haveTo = true;
-            } else if (arg == "--band") {
-                const double value = options::number(args.value(arg), arg);
-                if (value != 1 && value != 2 && value != 3 && value != 4) {
-                    throw options::OptionError("--band takes 1, 2, 3 or 4");
-                }
-                band = static_cast<std::size_t>(value) - 1;
-            } else if (arg == "--json") {
-                json = true;
-            } else if (arg == "--library") {
-                library = args.value(arg);
-            } else if (arg == "--config") {
-                config = args.value(arg);
-            } else {
-                return usageError("unknown argument '" + arg + "'");
-            }
+            query.band = static_cast<std::size_t>(value) - 1;
+        } else if (arg == "--json") {
+            query.json = true;
+        } else if (arg == "--library") {
+            query.library = args.value(arg);
+        } else if (arg == "--config") {
+            query.config = args.value(arg);
+        } else {
+            throw options::OptionError("unknown argument '" + arg + "'");
         }
-    } catch (const options::OptionError& error) {
-        return usageError(error.what());
     }
-    if (line.empty() || !haveFrom || !haveTo) {
-        return usageError("--line, --from and --to are needed");
+    if (query.line.empty() || !haveFrom || !haveTo) {
+        throw options::OptionError("--line, --from and --to are needed");
     }
-    if (!runs::isPlausiblePosition(from) || !runs::isPlausiblePosition(to)) {
-        return usageError("--from and --to take km-post positions within 10000 km of zero");
+    if (!runs::isPlausiblePosition(query.from) || !runs::isPlausiblePosition(query.to)) {
+        throw options::OptionError(
+            "--from and --to take km-post positions within 10000 km of zero");
     }
+    return query;
+}
+
+int printHistory(const Query& query) {
     std::string error;
-    const auto location = runs::toolLibrary(library, config, error);
+    const auto location = runs::toolLibrary(query.library, query.config, error);
     if (!location) {
         std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
         return 2;
@@ -113,13 +107,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::optional<runs::SectionHistory> history =
-        runs::sectionHistory(*runs, line, from, to, band, error);
+        runs::sectionHistory(*runs, query.line, query.from, query.to, query.band, error);
     if (!history) {
         std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
         return 1;
     }
-    const std::string text = json ? report::historyJson(*history) + "\n"
-                                  : report::csvText(report::historyTable(*history));
+    const std::string text = query.json ? report::historyJson(*history) + "\n"
+                                        : report::csvText(report::historyTable(*history));
     std::fputs(text.c_str(), stdout);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const options::ArgumentCursor args(argc, argv);
+    // The arguments are copied: a password in --library leaves ps now.
+    if (runs::hideLibraryPasswords(argc, argv)) {
+        std::fprintf(stderr, "%s", kPasswordWarning);
+    }
+    return kUsage.run([&] { return printHistory(parse(args)); });
 }

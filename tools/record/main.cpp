@@ -21,7 +21,8 @@
 #include "acquisition/run_headers.h"
 #include "core/settings_file.h"
 #include "core/settings_record.h"
-#include "options/option_text.h"
+#include "options/argument_cursor.h"
+#include "options/tool_usage.h"
 #include "recording/km_post.h"
 #include "recording/raw_file_naming.h"
 
@@ -30,7 +31,8 @@ namespace {
 using namespace sundrel;
 using recording::StatusCode;
 
-constexpr const char* kUsage =
+constexpr options::ToolUsage kUsage{
+    "sundrel-record",
     "usage: sundrel-record [options]\n"
     "  --config FILE         settings (./config.ini): line, pulses per frame, batch size,\n"
     "                        distance per frame, calibration, [PORT_DEVICES]\n"
@@ -42,12 +44,7 @@ constexpr const char* kUsage =
     "  --backward            km-post values fall along the run\n"
     "  --end-position M      km-post position at the stop (start +- frames x distance)\n"
     "  --line TEXT  --department TEXT  --staff TEXT   run information (UTF-8)\n"
-    "  --left-name NAME  --right-name NAME            file names (<time>_left.raw ...)\n";
-
-[[noreturn]] void usage(const std::string& message) {
-    std::fprintf(stderr, "sundrel-record: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
-}
+    "  --left-name NAME  --right-name NAME            file names (<time>_left.raw ...)\n"};
 
 struct Options {
     std::string config = core::kConfigPath;
@@ -62,48 +59,42 @@ struct Options {
     std::string line, department, staff, leftName, rightName;
 };
 
-Options parse(int argc, char** argv) {
+// The options; OptionError on bad usage, UsageAsked for the usage.
+Options parse(options::ArgumentCursor args) {
     Options o;
-    options::ArgumentCursor args(argc, argv);
     while (!args.done()) {
         const std::string arg = args.next();
         const auto value = [&]() -> std::string { return args.value(arg); };
-        try {
-            if (arg == "--config") {
-                o.config = value();
-            } else if (arg == "--left") {
-                o.left = value();
-            } else if (arg == "--right") {
-                o.right = value();
-            } else if (arg == "--folder") {
-                o.folder = value();
-            } else if (arg == "--seconds") {
-                o.seconds = options::number(value(), arg);
-            } else if (arg == "--position") {
-                o.position = options::number(value(), arg);
-            } else if (arg == "--backward") {
-                o.backward = true;
-            } else if (arg == "--end-position") {
-                o.endPosition = options::number(value(), arg);
-                o.hasEndPosition = true;
-            } else if (arg == "--line") {
-                o.line = value();
-            } else if (arg == "--department") {
-                o.department = value();
-            } else if (arg == "--staff") {
-                o.staff = value();
-            } else if (arg == "--left-name") {
-                o.leftName = value();
-            } else if (arg == "--right-name") {
-                o.rightName = value();
-            } else if (arg == "--help" || arg == "-h") {
-                std::fputs(kUsage, stdout);
-                std::exit(0);
-            } else {
-                usage("unknown option " + arg);
-            }
-        } catch (const options::OptionError& error) {
-            usage(error.what());
+        options::helpIfAsked(arg);
+        if (arg == "--config") {
+            o.config = value();
+        } else if (arg == "--left") {
+            o.left = value();
+        } else if (arg == "--right") {
+            o.right = value();
+        } else if (arg == "--folder") {
+            o.folder = value();
+        } else if (arg == "--seconds") {
+            o.seconds = options::number(value(), arg);
+        } else if (arg == "--position") {
+            o.position = options::number(value(), arg);
+        } else if (arg == "--backward") {
+            o.backward = true;
+        } else if (arg == "--end-position") {
+            o.endPosition = options::number(value(), arg);
+            o.hasEndPosition = true;
+        } else if (arg == "--line") {
+            o.line = value();
+        } else if (arg == "--department") {
+            o.department = value();
+        } else if (arg == "--staff") {
+            o.staff = value();
+        } else if (arg == "--left-name") {
+            o.leftName = value();
+        } else if (arg == "--right-name") {
+            o.rightName = value();
+        } else {
+            throw options::OptionError("unknown option " + arg);
         }
     }
     return o;
@@ -165,14 +156,13 @@ void warnOfImpossibleRate(const char* side, double framesPerSecond, double capac
                  side, framesPerSecond, baud, capacity);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
+// The settings of --config; none, said on stderr, when they cannot be read
+// or name no left port that --left does not give.
+std::optional<core::SettingsRecord> loadSettings(const Options& options) {
     if (!std::filesystem::exists(options.config)) {
         std::fprintf(stderr, "sundrel-record: cannot read the settings %s\n",
                      options.config.c_str());
-        return 2;
+        return std::nullopt;
     }
     core::SettingsRecord settings{};
     core::SettingsFile settingsFile(options.config);
@@ -181,21 +171,27 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr, "sundrel-record: %s\n",
             core::settingProblemText(settingsFile.problems().front(), options.config).c_str());
-        return 2;
+        return std::nullopt;
     }
     if (loaded != StatusCode::Success && options.left.empty()) {
         std::fprintf(stderr, "sundrel-record: %s has no left port (nPortLeft); give --left\n",
                      options.config.c_str());
-        return 2;
+        return std::nullopt;
     }
+    return settings;
+}
 
+// A box's port as given, else as the settings name it.
+std::string portText(const std::string& given, int configured) {
+    return given.empty() ? std::to_string(configured) : given;
+}
+
+// The run as the options and the settings describe it: ports and their
+// line, where the files go, the position and the run's information.
+acquisition::RunSetup setupOf(const Options& options, const core::SettingsRecord& settings) {
     acquisition::RunSetup setup;
-    const std::string leftText =
-        options.left.empty() ? std::to_string(settings.nPortLeft) : options.left;
-    const std::string rightText =
-        options.right.empty() ? std::to_string(settings.nPortRight) : options.right;
-    setup.leftPort = acquisition::portNumberOf(leftText);
-    setup.rightPort = acquisition::portNumberOf(rightText);
+    setup.leftPort = acquisition::portNumberOf(portText(options.left, settings.nPortLeft));
+    setup.rightPort = acquisition::portNumberOf(portText(options.right, settings.nPortRight));
     setup.baud = settings.nBaud;
     setup.parity = settings.chParity;
     setup.dataBits = settings.nDatabits;
@@ -213,37 +209,39 @@ int main(int argc, char** argv) {
     setup.lineName = options.line;
     setup.department = options.department;
     setup.staffName = options.staff;
-    if (!setup.folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(setup.folder, ignored);
-    }
+    return setup;
+}
 
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
-    RecorderHost host;
-    acquisition::MeasurementRun run(host);
-    const acquisition::MeasurementRun::StartOutcome started =
-        run.start(setup, nowText(), core::encoderCalibrationOf(settings),
-                  acquisition::devicePathOf(leftText, options.config),
-                  acquisition::devicePathOf(rightText, options.config));
+// Starts both boxes; false, said on stderr, when the left one does not
+// start (the right one alone is said and the run goes on without it).
+bool startRun(acquisition::MeasurementRun& run, const acquisition::RunSetup& setup,
+              const Options& options, const core::SettingsRecord& settings) {
+    const acquisition::MeasurementRun::StartOutcome started = run.start(
+        setup, nowText(), core::encoderCalibrationOf(settings),
+        acquisition::devicePathOf(portText(options.left, settings.nPortLeft), options.config),
+        acquisition::devicePathOf(portText(options.right, settings.nPortRight), options.config));
     if (started.refusal) {
         std::fprintf(stderr, "sundrel-record: %s\n", started.refusal->text().c_str());
-        return 1;
+        return false;
     }
     if (!started.started()) {
         std::fprintf(stderr, "sundrel-record: left side: %s\n",
                      std::string(recording::statusText(started.left)).c_str());
-        return 1;
+        return false;
     }
     if (!run.rightStarted()) {
         std::fprintf(stderr, "sundrel-record: right side: %s (recording the left rail alone)\n",
                      std::string(recording::statusText(started.right)).c_str());
     }
+    return true;
+}
 
-    const double metresPerFrame = settings.dEncoder;
+// A line a second on stdout (position, bytes and frame rate of each box)
+// until a signal, --seconds or the left box is lost: the position follows
+// its frames, and nobody is at a screen to decide whether the right rail
+// alone is worth going on for.
+void watchRun(const acquisition::MeasurementRun& run, const acquisition::RunSetup& setup,
+              const Options& options, const core::SettingsRecord& settings) {
     const auto begin = std::chrono::steady_clock::now();
     auto lastLine = begin;
     std::uint32_t leftBytes = 0;
@@ -251,9 +249,6 @@ int main(int argc, char** argv) {
     const double capacity =
         acquisition::lineFrameCapacity(setup.baud, setup.dataBits, setup.parity, setup.stopBits);
     bool warned[2] = {false, false};
-    // Ends early when the left box is lost: the position follows its frames,
-    // and nobody is at a screen to decide whether the right rail alone is
-    // worth going on for.
     while (!stopSignalled.load() && run.left().isRecording()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto now = std::chrono::steady_clock::now();
@@ -268,7 +263,7 @@ int main(int argc, char** argv) {
             constexpr double kFrame = recording::kFrameSize;
             std::printf("%s  left %u bytes %.0f frames/s  right %u bytes %.0f frames/s\n",
                         recording::positionText(
-                            recording::truncatedInt(run.reachedPosition(metresPerFrame)))
+                            recording::truncatedInt(run.reachedPosition(settings.dEncoder)))
                             .c_str(),
                         l, (l - leftBytes) / kFrame / sinceLine, r,
                         (r - rightBytes) / kFrame / sinceLine);
@@ -282,10 +277,37 @@ int main(int argc, char** argv) {
             lastLine = now;
         }
     }
+}
+
+// Records until a signal, --seconds or the left box is lost; the exit
+// status says whether both rails were recorded cleanly.
+int record(const Options& options) {
+    const std::optional<core::SettingsRecord> settings = loadSettings(options);
+    if (!settings) {
+        return 2;
+    }
+    const acquisition::RunSetup setup = setupOf(options, *settings);
+    if (!setup.folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(setup.folder, ignored);
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    RecorderHost host;
+    acquisition::MeasurementRun run(host);
+    if (!startRun(run, setup, options, *settings)) {
+        return 1;
+    }
+    watchRun(run, setup, options, *settings);
 
     const std::optional<double> endPosition =
         options.hasEndPosition ? std::optional<double>(options.endPosition) : std::nullopt;
-    const acquisition::MeasurementRun::StopOutcome stopped = run.stop(endPosition, metresPerFrame);
+    const acquisition::MeasurementRun::StopOutcome stopped =
+        run.stop(endPosition, settings->dEncoder);
     std::printf("%s %u\n", run.left().filePath().c_str(), run.left().record().dataByteCount);
     if (run.rightStarted()) {
         std::printf("%s %u\n", run.right().filePath().c_str(), run.right().record().dataByteCount);
@@ -294,4 +316,10 @@ int main(int argc, char** argv) {
                        stopped.right == StatusCode::Success && !host.faulted() &&
                        !run.left().deviceLost() && !run.right().deviceLost();
     return clean ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kUsage.run([&] { return record(parse(options::ArgumentCursor(argc, argv))); });
 }

@@ -24,6 +24,7 @@
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
 #include "options/argument_cursor.h"
+#include "options/tool_usage.h"
 #include "output_guard.h"
 #include "platform/atomic_file.h"
 #include "report/assessment_tables.h"
@@ -39,7 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sundrel;
 
-constexpr const char* kUsage =
+constexpr options::ToolUsage kUsage{
+    "sundrel-report",
     "usage: sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]\n"
     "                      [--pdf OUT.pdf] [--csv DIR] [--json] [--compare OTHER.raw]\n"
     "                      FILE.raw\n"
@@ -62,7 +64,8 @@ constexpr const char* kUsage =
     "             the before): compare.csv and alignment.csv with --csv, a\n"
     "             \"comparison\" with --json, a sheet of the workbook\n"
     "  --store    adds the pairs of the recordings and folders given to the run\n"
-    "             library, printing a line per pair\n"
+    "             library, printing a line per pair (on stdout, and as progress\n"
+    "             on stderr)\n"
     "  --jobs     with --store: pairs analysed at once, on as many threads (1)\n"
     "  --inversion  four-sensor (default), three-sensor or three-sensor-noise\n"
     "  --sensor3-offset  where both boxes have 3#, mm (else the config's\n"
@@ -71,12 +74,7 @@ constexpr const char* kUsage =
     "             postgresql://user@host:port/database, its password in PGPASSWORD,\n"
     "             ~/.pgpass or PGPASSFILE, or postgresql:///?service=NAME (else\n"
     "             SUNDREL_LIBRARY, else the config's, else ./runs.sqlite)\n"
-    "  With --pdf, --csv or --json the workbook is written only when -o names it.\n";
-
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "sundrel-report: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
+    "  With --pdf, --csv or --json the workbook is written only when -o names it.\n"};
 
 constexpr const char* kPasswordWarning =
     "sundrel-report: warning: the password given in --library is visible to every local user\n"
@@ -98,6 +96,54 @@ struct Options {
     std::optional<double> sensor3OffsetMm;  // both boxes'
 };
 
+// The options; OptionError on bad usage, UsageAsked for the usage.
+Options parse(options::ArgumentCursor args) {
+    Options options;
+    while (!args.done()) {
+        const std::string& arg = args.next();
+        options::helpIfAsked(arg);
+        if (arg == "--limits") {
+            options.limits = options::limits(args.value(arg), arg);
+        } else if (arg == "-o") {
+            options.output = args.value(arg);
+        } else if (arg == "--config") {
+            options.config = args.value(arg);
+        } else if (arg == "--pdf") {
+            options.pdf = args.value(arg);
+        } else if (arg == "--csv") {
+            options.csvFolder = args.value(arg);
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--compare") {
+            options.compareWith = args.value(arg);
+        } else if (arg == "--jobs") {
+            options.jobs = options::count(args.value(arg), arg);
+        } else if (arg == "--store") {
+            options.store = true;
+        } else if (arg == "--inversion") {
+            options.inversion = options::inversionKind(args.value(arg), arg);
+        } else if (arg == "--sensor3-offset") {
+            options.sensor3OffsetMm = options::sensor3Offset(args.value(arg), arg);
+        } else if (arg == "--library") {
+            options.library = args.value(arg);
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw options::OptionError("unknown option '" + arg + "'");
+        } else {
+            options.inputs.push_back(arg);
+        }
+    }
+    if (options.inputs.empty()) {
+        throw options::OptionError("no recording given");
+    }
+    if (!options.store && options.inputs.size() > 1) {
+        throw options::OptionError("one recording at a time");
+    }
+    if (!options.store && options.jobs != 1) {
+        throw options::OptionError("--jobs goes with --store");
+    }
+    return options;
+}
+
 // The settings of a config.ini, or the defaults without one; none, said in
 // `error`, when the file holds a number that is not one.
 std::optional<core::SettingsRecord> settingsFrom(const std::string& config, std::string& error) {
@@ -108,6 +154,14 @@ std::optional<core::SettingsRecord> settingsFrom(const std::string& config, std:
     }
     return core::loadSettingsStrictly(defaults, config, error);
 }
+
+// How the pairs are analysed and judged: the limits, the acceptance and
+// the inversion, from the config and the options.
+struct Judgement {
+    analysis::Thresholds limits{};
+    assessment::AcceptanceSettings acceptance;
+    analysis::InversionChoice inversion;
+};
 
 // A pair analysed and judged; false (said on stderr) when its chosen file
 // could not be analysed.
@@ -190,9 +244,7 @@ bool writePdf(const analysis::PairResult& pair, const assessment::PairAssessment
     return true;
 }
 
-int storeAll(const Options& options, const analysis::Thresholds& limits,
-             const assessment::AcceptanceSettings& acceptance,
-             const analysis::InversionChoice& inversion) {
+int storeAll(const Options& options, const Judgement& judgement) {
     std::string error;
     const auto location = runs::toolLibrary(options.library, options.config, error);
     if (!location) {
@@ -209,13 +261,14 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
     // of its own; the library is written on this thread, in order.
     std::vector<analysis::PairAnalysis> analyses(std::min(options.jobs, pairs.size()));
     for (analysis::PairAnalysis& analysis : analyses) {
-        analysis.setInversion(inversion);
+        analysis.setInversion(judgement.inversion);
     }
     int failures = 0;
     jobs::runInOrder<std::optional<runs::StoredRun>>(
         pairs.size(), options.jobs, [](std::size_t) { return false; },
         [&](std::size_t worker, std::size_t i) -> std::optional<runs::StoredRun> {
-            const auto judged = judge(analyses[worker], pairs[i], limits, acceptance);
+            const auto judged =
+                judge(analyses[worker], pairs[i], judgement.limits, judgement.acceptance);
             if (!judged) {
                 return std::nullopt;
             }
@@ -228,122 +281,91 @@ int storeAll(const Options& options, const analysis::Thresholds& limits,
             const std::int64_t id = run ? library->store(*run, error) : 0;
             if (id == 0) {
                 ++failures;
-                if (run) {
-                    std::fprintf(stderr, "sundrel-report: %s not stored: %s\n", pairs[i].c_str(),
-                                 error.c_str());
-                }
+            }
+            // stdout's word for the pair, and stderr's line, for the crew
+            // watching a night's folder go in while stdout goes to a file.
+            std::string outcome = "not analysed";
+            std::string progress = outcome;
+            if (id != 0) {
+                outcome = "run " + std::to_string(id);
+                progress = "stored as " + outcome;
+            } else if (run) {
+                outcome = error;
+                progress = "not stored: " + error;
             }
             std::printf("[%zu/%zu] %s: %s\n", i + 1, pairs.size(), pairs[i].c_str(),
-                        id != 0 ? ("run " + std::to_string(id)).c_str()
-                                : (run ? error.c_str() : "not analysed"));
+                        outcome.c_str());
             std::fflush(stdout);
+            std::fprintf(stderr, "sundrel-report: [%zu/%zu] %s %s\n", i + 1, pairs.size(),
+                         pairs[i].c_str(), progress.c_str());
         });
     std::printf("%zu pairs stored in %s\n", pairs.size() - static_cast<std::size_t>(failures),
                 location->describe().c_str());
     return failures == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    options::ArgumentCursor args(argc, argv);
-    // The arguments are copied: a password in --library leaves ps now.
-    if (runs::hideLibraryPasswords(argc, argv)) {
-        std::fprintf(stderr, "%s", kPasswordWarning);
-    }
-    try {
-        while (!args.done()) {
-            const std::string& arg = args.next();
-            if (arg == "--help" || arg == "-h") {
-                std::printf("%s", kUsage);
-                return 0;
-            }
-            if (arg == "--limits") {
-                options.limits = options::limits(args.value(arg), arg);
-            } else if (arg == "-o") {
-                options.output = args.value(arg);
-            } else if (arg == "--config") {
-                options.config = args.value(arg);
-            } else if (arg == "--pdf") {
-                options.pdf = args.value(arg);
-            } else if (arg == "--csv") {
-                options.csvFolder = args.value(arg);
-            } else if (arg == "--json") {
-                options.json = true;
-            } else if (arg == "--compare") {
-                options.compareWith = args.value(arg);
-            } else if (arg == "--jobs") {
-                options.jobs = options::count(args.value(arg), arg);
-            } else if (arg == "--store") {
-                options.store = true;
-            } else if (arg == "--inversion") {
-                options.inversion = options::inversionKind(args.value(arg), arg);
-            } else if (arg == "--sensor3-offset") {
-                options.sensor3OffsetMm = options::sensor3Offset(args.value(arg), arg);
-            } else if (arg == "--library") {
-                options.library = args.value(arg);
-            } else if (!arg.empty() && arg[0] == '-') {
-                return usageError("unknown option '" + arg + "'");
-            } else {
-                options.inputs.push_back(arg);
-            }
-        }
-    } catch (const options::OptionError& error) {
-        return usageError(error.what());
-    }
-    if (options.inputs.empty()) {
-        return usageError("no recording given");
-    }
-    if (!options.store && options.inputs.size() > 1) {
-        return usageError("one recording at a time");
-    }
-    if (!options.store && options.jobs != 1) {
-        return usageError("--jobs goes with --store");
-    }
-    std::string settingsError;
-    const auto settings = settingsFrom(options.config, settingsError);
+// The judgement; none, said on stderr, when the config or the limits cannot
+// be taken.
+std::optional<Judgement> judgementOf(const Options& options) {
+    std::string error;
+    const auto settings = settingsFrom(options.config, error);
     if (!settings) {
-        std::fprintf(stderr, "sundrel-report: %s\n", settingsError.c_str());
-        return 2;
+        std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+        return std::nullopt;
     }
-    const std::optional<assessment::AcceptanceSettings> acceptance =
-        analysis::acceptanceSettingsOf(*settings);
-    analysis::InversionChoice inversion = analysis::inversionChoiceOf(*settings);
+    Judgement judgement;
+    judgement.acceptance = analysis::acceptanceSettingsOf(*settings);
+    judgement.inversion = analysis::inversionChoiceOf(*settings);
     if (options.inversion) {
-        inversion.inversion = *options.inversion;
+        judgement.inversion.inversion = *options.inversion;
     }
     if (options.sensor3OffsetMm) {
-        inversion.leftSensor3OffsetMm = inversion.rightSensor3OffsetMm = options.sensor3OffsetMm;
+        judgement.inversion.leftSensor3OffsetMm = judgement.inversion.rightSensor3OffsetMm =
+            options.sensor3OffsetMm;
     }
     // The program's tools hold the limits to the ribbon's range.
     const analysis::ThresholdCheck check = analysis::checkThresholdValues(options.limits);
     if (check.rejectedBand) {
         std::fprintf(stderr, "sundrel-report: %s\n",
                      analysis::thresholdRejectionText(*check.rejectedBand));
-        return 2;
+        return std::nullopt;
     }
-    const auto& t = check.values;
-    if (options.store) {
-        return storeAll(options, t, *acceptance, inversion);
-    }
+    judgement.limits = check.values;
+    return judgement;
+}
 
-    const std::string& input = options.inputs.front();
-    // Every output is checked before any work: none may replace a recording
-    // or a file this call reads.
-    const report::ReportTemplate found = report::findReportTemplate();
-    report::OutputGuard guard(
-        {input, analysis::railFiles(input).other.value_or(""), options.compareWith,
-         options.compareWith.empty() ? ""
-                                     : analysis::railFiles(options.compareWith).other.value_or(""),
-         options.config, found.path});
-    std::vector<std::string> csvNames = {"sections.csv", "acceptance.csv", "stretches.csv",
-                                         "spectrum.csv"};
+// The CSV files of --csv, in the order csvTexts makes them.
+std::vector<std::string> csvNames(const Options& options) {
+    std::vector<std::string> names = {"sections.csv", "acceptance.csv", "stretches.csv",
+                                      "spectrum.csv"};
     if (!options.compareWith.empty()) {
-        csvNames.insert(csvNames.end(), {"compare.csv", "alignment.csv"});
+        names.insert(names.end(), {"compare.csv", "alignment.csv"});
     }
+    return names;
+}
+
+std::vector<std::string> csvTexts(const Judged& judged,
+                                  const std::optional<runs::RunComparison>& comparison) {
+    using report::csvText;
+    std::vector<std::string> texts = {
+        csvText(report::sectionsTable(judged.pair)),
+        csvText(report::sectionAcceptanceTable(judged.assessment).text),
+        csvText(report::stretchTable(judged.assessment)),
+        csvText(report::spectrumSectionsTable(judged.assessment)),
+    };
+    if (comparison) {
+        texts.push_back(csvText(report::comparisonTable(*comparison)));
+        texts.push_back(csvText(report::alignmentTable(*comparison)));
+    }
+    return texts;
+}
+
+// Takes the outputs the options name from the guard; false, said on
+// stderr, when one of them would replace a recording, a file this call
+// reads or another of its outputs.
+bool outputsAllowed(const Options& options, report::OutputGuard& guard) {
     std::vector<std::string> outputs = {options.output, options.pdf};
-    for (const std::string& name : csvNames) {
+    for (const std::string& name : csvNames(options)) {
         outputs.push_back(options.csvFolder.empty()
                               ? std::string()
                               : (fs::path(options.csvFolder) / name).string());
@@ -351,77 +373,55 @@ int main(int argc, char** argv) {
     for (const std::string& output : outputs) {
         if (const auto refusal = output.empty() ? std::nullopt : guard.refusal(output)) {
             std::fprintf(stderr, "sundrel-report: %s\n", refusal->c_str());
-            return 2;
+            return false;
         }
     }
-    analysis::PairAnalysis analysis;
-    analysis.setInversion(inversion);
-    const auto judged = judge(analysis, input, t, *acceptance);
-    if (!judged) {
-        return 1;
-    }
-    const analysis::PairResult& pair = judged->pair;
-    const assessment::PairAssessment& assessment = judged->assessment;
-    std::optional<runs::RunComparison> comparison;
-    if (!options.compareWith.empty()) {
-        const auto other = judge(analysis, options.compareWith, t, *acceptance);
-        if (!other) {
-            return 1;
-        }
-        const runs::StoredRun mine = runs::storedRunOf(pair, assessment);
-        const runs::StoredRun theirs = runs::storedRunOf(other->pair, other->assessment);
-        comparison = theirs.startTime <= mine.startTime ? runs::compareRuns(theirs, mine)
-                                                        : runs::compareRuns(mine, theirs);
-    }
+    return true;
+}
 
-    const AnalysisInfoBlock info = pair.lastInfo();
-    if (!options.csvFolder.empty()) {
-        std::error_code ignored;
-        fs::create_directories(options.csvFolder, ignored);
-        using report::csvText;
-        std::vector<std::string> texts = {
-            csvText(report::sectionsTable(pair)),
-            csvText(report::sectionAcceptanceTable(assessment).text),
-            csvText(report::stretchTable(assessment)),
-            csvText(report::spectrumSectionsTable(assessment)),
-        };
-        if (comparison) {
-            texts.push_back(csvText(report::comparisonTable(*comparison)));
-            texts.push_back(csvText(report::alignmentTable(*comparison)));
-        }
-        // The tables of one report are replaced together or not at all.
-        std::vector<platform::FileContent> files;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            files.push_back({(fs::path(options.csvFolder) / csvNames[i]).string(), texts[i]});
-        }
-        if (!platform::replaceFilesAtomically(files)) {
-            std::fprintf(stderr, "sundrel-report: cannot write the CSV files into %s\n",
-                         options.csvFolder.c_str());
-            return 1;
-        }
+// The pair of --compare judged and compared with the pair, the earlier run
+// as the before; none, said on stderr, when it could not be analysed.
+std::optional<runs::RunComparison> compareWithOther(analysis::PairAnalysis& analysis,
+                                                    const Options& options,
+                                                    const Judgement& judgement,
+                                                    const Judged& judged) {
+    const auto other = judge(analysis, options.compareWith, judgement.limits, judgement.acceptance);
+    if (!other) {
+        return std::nullopt;
     }
-    if (options.json) {
-        std::string document = report::assessmentJson(assessment, &pair);
-        if (comparison) {
-            document.pop_back();  // the closing brace
-            document += ",\"comparison\":" + report::comparisonJson(*comparison) + "}";
-        }
-        std::printf("%s\n", document.c_str());
+    const runs::StoredRun mine = runs::storedRunOf(judged.pair, judged.assessment);
+    const runs::StoredRun theirs = runs::storedRunOf(other->pair, other->assessment);
+    return theirs.startTime <= mine.startTime ? runs::compareRuns(theirs, mine)
+                                              : runs::compareRuns(mine, theirs);
+}
+
+// The tables of one report, replaced together or not at all.
+bool writeCsvFiles(const Options& options, const Judged& judged,
+                   const std::optional<runs::RunComparison>& comparison) {
+    std::error_code ignored;
+    fs::create_directories(options.csvFolder, ignored);
+    const std::vector<std::string> names = csvNames(options);
+    const std::vector<std::string> texts = csvTexts(judged, comparison);
+    std::vector<platform::FileContent> files;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        files.push_back({(fs::path(options.csvFolder) / names[i]).string(), texts[i]});
     }
-    if (!options.pdf.empty()) {
-        if (!writePdf(pair, assessment, options.pdf, argc, argv)) {
-            return 1;
-        }
-        if (!options.json) {
-            std::printf("%s\n", options.pdf.c_str());
-        }
+    if (!platform::replaceFilesAtomically(files)) {
+        std::fprintf(stderr, "sundrel-report: cannot write the CSV files into %s\n",
+                     options.csvFolder.c_str());
+        return false;
     }
-    if ((options.json || !options.csvFolder.empty() || !options.pdf.empty()) &&
-        options.output.empty()) {
-        return 0;  // the results went where they were asked for
-    }
-    auto content = report::buildReportContent(info, t, report::detailTable(pair));
-    report::addAssessmentSheets(content, assessment);
+    return true;
+}
+
+// The workbook, at -o or at the report's own path; its exit status.
+int writeWorkbook(const Options& options, report::OutputGuard& guard,
+                  const report::ReportTemplate& found, const Judgement& judgement,
+                  const Judged& judged, const std::optional<runs::RunComparison>& comparison) {
+    const AnalysisInfoBlock info = judged.pair.lastInfo();
+    auto content =
+        report::buildReportContent(info, judgement.limits, report::detailTable(judged.pair));
+    report::addAssessmentSheets(content, judged.assessment);
     if (comparison) {
         report::addComparisonSheet(content, *comparison);
     }
@@ -444,4 +444,76 @@ int main(int argc, char** argv) {
         std::printf("%s\n", output.c_str());
     }
     return 0;
+}
+
+// One recording's results: CSV files, JSON, the printed report and the
+// workbook, as the options ask.
+int reportOne(const Options& options, const Judgement& judgement, int argc, char** argv) {
+    const std::string& input = options.inputs.front();
+    // Every output is checked before any work: none may replace a recording
+    // or a file this call reads.
+    const report::ReportTemplate found = report::findReportTemplate();
+    report::OutputGuard guard(
+        {input, analysis::railFiles(input).other.value_or(""), options.compareWith,
+         options.compareWith.empty() ? ""
+                                     : analysis::railFiles(options.compareWith).other.value_or(""),
+         options.config, found.path});
+    if (!outputsAllowed(options, guard)) {
+        return 2;
+    }
+    analysis::PairAnalysis analysis;
+    analysis.setInversion(judgement.inversion);
+    const auto judged = judge(analysis, input, judgement.limits, judgement.acceptance);
+    if (!judged) {
+        return 1;
+    }
+    std::optional<runs::RunComparison> comparison;
+    if (!options.compareWith.empty()) {
+        comparison = compareWithOther(analysis, options, judgement, *judged);
+        if (!comparison) {
+            return 1;
+        }
+    }
+    if (!options.csvFolder.empty() && !writeCsvFiles(options, *judged, comparison)) {
+        return 1;
+    }
+    if (options.json) {
+        const std::string document = report::assessmentJson(judged->assessment, &judged->pair,
+                                                            comparison ? &*comparison : nullptr);
+        std::printf("%s\n", document.c_str());
+    }
+    if (!options.pdf.empty()) {
+        if (!writePdf(judged->pair, judged->assessment, options.pdf, argc, argv)) {
+            return 1;
+        }
+        if (!options.json) {
+            std::printf("%s\n", options.pdf.c_str());
+        }
+    }
+    if ((options.json || !options.csvFolder.empty() || !options.pdf.empty()) &&
+        options.output.empty()) {
+        return 0;  // the results went where they were asked for
+    }
+    return writeWorkbook(options, guard, found, judgement, *judged, comparison);
+}
+
+// One recording's results, or --store's pairs stored.
+int runReport(const Options& options, int argc, char** argv) {
+    const std::optional<Judgement> judgement = judgementOf(options);
+    if (!judgement) {
+        return 2;
+    }
+    return options.store ? storeAll(options, *judgement)
+                         : reportOne(options, *judgement, argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const options::ArgumentCursor args(argc, argv);
+    // The arguments are copied: a password in --library leaves ps now.
+    if (runs::hideLibraryPasswords(argc, argv)) {
+        std::fprintf(stderr, "%s", kPasswordWarning);
+    }
+    return kUsage.run([&] { return runReport(parse(args), argc, argv); });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "options/option_text.h"
+#include "options/tool_usage.h"
 #include "synth/recording_synth.h"
 
 namespace {
@@ -19,7 +20,8 @@ using sundrel::options::OptionError;
 using sundrel::options::wholeNumber;
 using sundrel::synth::RecordingPlan;
 
-constexpr const char* kUsage =
+constexpr sundrel::options::ToolUsage kUsage{
+    "sundrel-synth",
     "usage: sundrel-synth [options] FOLDER\n"
     "  --length M            travelled distance in metres (1000)\n"
     "  --step M              distance per frame in metres (0.02)\n"
@@ -39,28 +41,23 @@ constexpr const char* kUsage =
     "  --line TEXT  --department TEXT  --staff TEXT   run information (UTF-8)\n"
     "  --time YYYYMMDDhhmmss start time, also the files' names (now)\n"
     "  --calibration S:I,... eight slope:intercept pairs, left 1#-4# then right 1#-4#\n"
-    "  --seed N              seed of the random parts (1)\n";
+    "  --seed N              seed of the random parts (1)\n"};
 
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "sundrel-synth: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
-}
-
-}  // namespace
-
-// Option errors end the program with the usage, wherever they are found.
-int main(int argc, char** argv) try {
+// The recording to write, and the folder it goes into.
+struct Task {
     RecordingPlan plan;
-    plan.left.roughnessMm = plan.right.roughnessMm = 0.005;
     std::string folder;
-    sundrel::options::ArgumentCursor args(argc, argv);
+};
+
+// The task; OptionError on bad usage, UsageAsked for the usage.
+Task parse(sundrel::options::ArgumentCursor args) {
+    Task task;
+    RecordingPlan& plan = task.plan;
+    plan.left.roughnessMm = plan.right.roughnessMm = 0.005;
     while (!args.done()) {
         const std::string& arg = args.next();
         const auto value = [&]() -> const std::string& { return args.value(arg); };
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s", kUsage);
-            return 0;
-        }
+        sundrel::options::helpIfAsked(arg);
         if (arg == "--length") {
             plan.lengthM = number(value(), arg);
         } else if (arg == "--step") {
@@ -103,27 +100,36 @@ int main(int argc, char** argv) try {
         } else if (arg == "--seed") {
             plan.seed = wholeNumber(value(), arg, kLargestWholeNumber);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            fail("unknown option '" + arg + "'");
-        } else if (folder.empty()) {
-            folder = arg;
+            throw OptionError("unknown option '" + arg + "'");
+        } else if (task.folder.empty()) {
+            task.folder = arg;
         } else {
-            fail("only one folder");
+            throw OptionError("only one folder");
         }
     }
-    if (folder.empty()) {
-        fail("no folder given");
+    if (task.folder.empty()) {
+        throw OptionError("no folder given");
     }
     if (!(plan.lengthM > 0) || !(plan.metresPerFrame > 0)) {
-        fail("--length and --step must be positive");
+        throw OptionError("--length and --step must be positive");
     }
+    return task;
+}
+
+int writePair(const Task& task) {
     try {
-        const auto pair = sundrel::synth::writeRecordingPair(plan, folder);
+        const auto pair = sundrel::synth::writeRecordingPair(task.plan, task.folder);
         std::printf("%s\n%s\n", pair.leftPath.c_str(), pair.rightPath.c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sundrel-synth: %s\n", error.what());
         return 1;
     }
     return 0;
-} catch (const OptionError& error) {
-    fail(error.what());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kUsage.run(
+        [&] { return writePair(parse(sundrel::options::ArgumentCursor(argc, argv))); });
 }

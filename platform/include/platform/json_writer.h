@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,8 @@ public:
     JsonWriter& number(double value);
     // A double with `decimals` digits after the point ("0.0500").
     JsonWriter& fixed(double value, int decimals);
+    // The same for a value that may be unknown: null then.
+    JsonWriter& fixed(const std::optional<double>& value, int decimals);
     JsonWriter& integer(long long value);
     JsonWriter& text(std::string_view utf8);
     JsonWriter& boolean(bool value);
@@ -46,6 +49,11 @@ public:
         key(name);
         return fixed(value, decimals);
     }
+    JsonWriter& fixedField(std::string_view name, const std::optional<double>& value,
+                           int decimals) {
+        key(name);
+        return fixed(value, decimals);
+    }
 
     // The text so far.
     const std::string& str() const { return text_; }
@@ -60,8 +68,5 @@ private:
     std::string text_;
     bool needComma_ = false;
 };
-
-// `utf8` as a JSON string, quotes included.
-std::string jsonString(std::string_view utf8);
 
 }  // namespace sundrel::platform

@@ -6,6 +6,10 @@
 #include "analysis/pair_analysis.h"
 #include "assessment/rail_assessment.h"
 
+namespace sundrel::runs {
+struct RunComparison;
+}
+
 namespace sundrel::report {
 
 // The assessment as rows of texts (UTF-8), one table each, as the views, the
@@ -66,9 +70,11 @@ TextTable spectrumTable(const assessment::PairAssessment& assessment, int sectio
 
 // The whole assessment as one JSON document: settings, per rail the run's
 // and each section's acceptance, the stretches, the spectrum's levels; with
-// `pair`, also each rail's file, exceed ratios and section records.
+// `pair`, also each rail's file, exceed ratios and section records; with
+// `comparison`, last, the comparison with another run (as comparisonJson).
 std::string assessmentJson(const assessment::PairAssessment& assessment,
-                           const analysis::PairResult* pair = nullptr);
+                           const analysis::PairResult* pair = nullptr,
+                           const runs::RunComparison* comparison = nullptr);
 
 // A table as CSV: fields quoted where they hold a comma, a quote or a line
 // break; lines end in "\n".

@@ -26,8 +26,10 @@ std::vector<std::string> items(const std::string& text) {
 
 }  // namespace
 
+// argv[0] is the program's name, not an argument; argc is 0 only when the
+// program was started without even that.
 ArgumentCursor::ArgumentCursor(int argc, char** argv)
-    : arguments_(argc > 1 ? argv + 1 : argv, argv + (argc > 0 ? argc : 0)) {}
+    : arguments_(argc > 0 ? argv + 1 : argv, argv + (argc > 0 ? argc : 0)) {}
 
 ArgumentCursor::ArgumentCursor(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)) {}

@@ -11,9 +11,11 @@
 // What every command-line tool reads from its arguments: one cursor that
 // walks them, and the values of their options. Each value function throws
 // OptionError, whose message names the option, on text it cannot take; the
-// tools print it with their usage and exit with 2.
+// tools print it with their usage and exit with 2 (tool_usage.h).
 namespace sundrel::options {
 
+// Bad usage: an option's value it cannot take, an unknown option, an
+// operand missing. Its message says what is wrong.
 class OptionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
