@@ -4,8 +4,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,8 +110,9 @@ signals:
 private:
     // Runs `work` on the worker; `what` names it for the status bar.
     void submit(const QString& what, std::function<void()> work);
-    // Runs `delivery` on the workspace's thread, from the worker.
+    // Runs `delivery` on the workspace's thread, from the worker, in order.
     void deliver(std::function<void()> delivery);
+    void takeDeliveries();
     void finishJob();
     // Worker side: the library of the setting, opened on first use; null
     // with the reason said when it cannot be.
@@ -125,6 +128,10 @@ private:
     std::shared_ptr<const runs::RunComparison> comparison_;
     std::shared_ptr<const PairHistory> history_;
     int jobs_ = 0;  // asked and not yet answered
+
+    // From the worker to the window thread.
+    std::mutex deliveriesMutex_;
+    std::deque<std::function<void()>> deliveries_;
 
     // Worker thread only.
     PairAnalysis analysis_;  // keeps what its engine prepared for the last length
