@@ -1,7 +1,5 @@
 #include "analysis/ui/analyse_ctrl_dlg.h"
 
-#include "analysis/inversion_settings.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
@@ -125,13 +123,10 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
     connect(workspace_, &AnalysisWorkspace::pairAnalysed, this, &CAnalyseCtrlDlg::showPair);
     connect(workspace_, &AnalysisWorkspace::pairAssessed, this, &CAnalyseCtrlDlg::showAssessment);
     connect(workspace_, &AnalysisWorkspace::said, this, &CAnalyseCtrlDlg::tellStatusBar);
+    // The bar alone: a step's text would cover what the work said (a
+    // missing rail, a library that failed).
     connect(workspace_, &AnalysisWorkspace::progress, this,
-            [this](const QString& step, int percent) {
-                // The bar alone: the step's text would cover what the work
-                // said (a missing rail, a library that failed).
-                context_.status.showProgress(percent);
-                grid_->setToolTip(step);
-            });
+            [this](const QString&, int percent) { context_.status.showProgress(percent); });
     // The bar empties once the work asked for is done.
     connect(workspace_, &AnalysisWorkspace::busyChanged, this, [this](bool busy) {
         if (!busy) {

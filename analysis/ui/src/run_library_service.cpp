@@ -9,17 +9,12 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysis_rules.h"
-#include "analysis/pair_assessment.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/compare_dlg.h"
-#include "analysis/ui/detail_report.h"
 #include "analysis/ui/history_dlg.h"
-#include "core/number_text.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
 #include "recording/km_post.h"
-#include "runs/comparison_candidates.h"
-#include "runs/library_location.h"
 
 namespace sundrel::analysis {
 namespace {

@@ -101,7 +101,9 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
         auto pair = analysis_.analyseShared(
             request.chosen, request.thresholds,
             [&](const PanelMessage&, std::intptr_t, const std::shared_ptr<const PairResult>&,
-                std::size_t rail) { step(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…", 0); });
+                std::size_t rail) {
+                step(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…", rail == 0 ? 10 : 35);
+            });
         // What the engine and the pair before this one held goes back to
         // the system, not only to the allocator.
         platform::returnFreedMemory();
