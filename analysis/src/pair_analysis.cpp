@@ -90,6 +90,10 @@ const RailResult* PairResult::rail(recording::RailSide side) const {
     return nullptr;
 }
 
+std::vector<recording::SampleSpan> RailResult::spans() const {
+    return sectionSpans.empty() ? recording::recordSections(distances) : sectionSpans;
+}
+
 AnalysisInfoBlock PairResult::lastInfo() const {
     AnalysisInfoBlock info{};
     for (const RailResult& r : rails) {

@@ -15,6 +15,7 @@ assessment::RailSignals signalsOf(const RailResult& rail) {
     for (const SectionRecord& record : rail.sections) {
         signals.sectionRanges.emplace_back(record.range);
     }
+    signals.sections = rail.sectionSpans;
     signals.fourSensor = rail.inversion && rail.inversion->used == KESTOVA_INVERSION_FOUR_SENSOR;
     return signals;
 }

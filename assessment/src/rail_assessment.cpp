@@ -58,7 +58,8 @@ RailAssessment assessRail(const RailSignals& rail, const AcceptanceSettings& set
                           RoughnessAnalyser& analyser) {
     RailAssessment assessment;
     assessment.side = rail.side;
-    const std::vector<recording::SampleSpan> sections = recording::recordSections(rail.distances);
+    const std::vector<recording::SampleSpan> sections =
+        rail.sections.empty() ? recording::recordSections(rail.distances) : rail.sections;
     assessment.sectionRanges = rail.sectionRanges;
     for (std::size_t band = 0; band < 4; ++band) {
         assessment.bands[band] =

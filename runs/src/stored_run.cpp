@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gbk_text.h"
@@ -18,6 +19,33 @@ std::string utf8(const char (&field)[N]) {
     return platform::gbkToUtf8(platform::readGbkField(field, N));
 }
 
+// The profile evenly spaced, as the library keeps it: a rail placed by
+// markers (its spacing changes from one marker to the next) is read at even
+// steps between its first and last position.
+void keepProfile(const analysis::RailResult& result, StoredRail& rail) {
+    const std::vector<double>& x = result.distances;
+    const std::size_t n = std::min(x.size(), result.profile.size());
+    if (n == 0) {
+        return;
+    }
+    rail.firstM = x.front();
+    rail.stepM = n > 1 ? (x[n - 1] - x[0]) / static_cast<double>(n - 1) : 0;
+    rail.profileMm.resize(n);
+    std::size_t k = 0;  // x[k] .. x[k + 1] holds the even position
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at = rail.firstM + static_cast<double>(i) * rail.stepM;
+        while (k + 2 < n && (rail.stepM >= 0 ? x[k + 1] < at : x[k + 1] > at)) {
+            ++k;
+        }
+        const double span = n > 1 ? x[k + 1] - x[k] : 0;
+        const double t = span != 0 ? std::clamp((at - x[k]) / span, 0.0, 1.0) : 0;
+        const double value =
+            n > 1 ? result.profile[k] + t * (result.profile[k + 1] - result.profile[k])
+                  : result.profile[0];
+        rail.profileMm[i] = static_cast<float>(value);
+    }
+}
+
 }  // namespace
 
 const StoredRail* StoredRun::rail(recording::RailSide side) const {
@@ -29,16 +57,40 @@ const StoredRail* StoredRun::rail(recording::RailSide side) const {
     return nullptr;
 }
 
-std::string runIdentity(const StoredRun& run) {
-    // The recordings alone: a judgement under other limits or acceptance
-    // settings is the same run judged again.
-    std::string key;
-    for (const StoredRail& rail : run.rails) {
-        key += std::to_string(static_cast<int>(rail.side)) + ":" + rail.sha256 + ";";
-    }
+namespace {
+
+// The recordings alone: a judgement under other limits or acceptance
+// settings is the same run judged again.
+std::string identityOf(const std::string& key) {
     return QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
+}
+
+std::string railKey(recording::RailSide side, const std::string& sha256) {
+    return std::to_string(static_cast<int>(side)) + ":" + sha256 + ";";
+}
+
+}  // namespace
+
+std::string runIdentity(const StoredRun& run) {
+    std::string key;
+    for (const StoredRail& rail : run.rails) {
+        key += railKey(rail.side, rail.sha256);
+    }
+    return identityOf(key);
+}
+
+std::string pairIdentity(const analysis::PairResult& pair) {
+    std::string key;
+    for (const recording::RailSide side : {recording::RailSide::Left, recording::RailSide::Right}) {
+        const analysis::RailResult* rail = pair.rail(side);
+        if (rail != nullptr && rail->analysed()) {
+            key += railKey(side,
+                           rail->sha256.empty() ? analysis::fileSha256(rail->path) : rail->sha256);
+        }
+    }
+    return identityOf(key);
 }
 
 namespace {
@@ -87,18 +139,11 @@ StoredRun storedRunOf(const analysis::PairResult& pair,
         rail.path = result->path;
         rail.sha256 = result->sha256.empty() ? analysis::fileSha256(result->path) : result->sha256;
         rail.inversion = inversionName(*result);
-        const std::size_t n = result->distances.size();
-        if (n > 0) {
-            rail.firstM = result->distances.front();
-            rail.stepM = n > 1 ? (result->distances.back() - result->distances.front()) /
-                                     static_cast<double>(n - 1)
-                               : 0;
-            if (run.metresPerFrame == 0) {
-                run.metresPerFrame = std::abs(rail.stepM);
-            }
+        keepProfile(*result, rail);
+        if (run.metresPerFrame == 0) {
+            run.metresPerFrame = std::abs(rail.stepM);
         }
-        rail.profileMm.assign(result->profile.begin(), result->profile.end());
-        const auto spans = recording::recordSections(result->distances);
+        const auto spans = result->spans();
         for (std::size_t s = 0; s < result->sections.size(); ++s) {
             StoredSection section;
             section.range = result->sections[s].range;

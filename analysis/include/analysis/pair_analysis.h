@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "analysis/analysis_rules.h"
+#include "chainage/chainage_table.h"
+#include "chainage/run_correction.h"
 #include "kestova/kestova.h"
+#include "recording/record_sections.h"
 #include "recording/sensor_frame.h"
 
 namespace sundrel::analysis {
@@ -29,8 +32,13 @@ struct RailResult {
     std::array<double, 4> exceedRatios{};           // percent of the run, code 18
     std::vector<SectionRecord> sections;            // code 19, one per 100 m section
     std::optional<KestovaInversionInfo> inversion;  // code 20: how the profile was made
+    // The samples of each section where the rail was placed anew by its
+    // km-posts (placePair); empty: as the engine cut them.
+    std::vector<recording::SampleSpan> sectionSpans;
 
     bool analysed() const { return result == KESTOVA_OK; }
+    // The samples of each of `sections`.
+    std::vector<recording::SampleSpan> spans() const;
 };
 
 // The analysis of a recording pair: the chosen file first, then the other
@@ -39,6 +47,10 @@ struct PairResult {
     Thresholds thresholds{};
     RailFiles files;
     std::vector<RailResult> rails;  // in the order they were analysed
+    // How its samples were placed (placePair): the km-post correction in
+    // force, which corrects nothing when none is, and its line's chainage.
+    chainage::RunCorrection correction;
+    chainage::ChainageTable chainage;
 
     // The rail of `side` among the files analysed; null when none was.
     const RailResult* rail(recording::RailSide side) const;

@@ -11,6 +11,7 @@
 #include "platform/freed_memory.h"
 #include "runs/comparison_candidates.h"
 #include "runs/library_location.h"
+#include "runs/library_placement.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -104,6 +105,16 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
                 std::size_t rail) {
                 step(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…", rail == 0 ? 10 : 35);
             });
+        // Placed by the km-post correction and chainage the library keeps,
+        // before anyone sees it.
+        librarySetting_ = request.library;
+        if (runs::RunLibrary* library = this->library()) {
+            std::string error;
+            if (!runs::placeByLibrary(*library, *std::const_pointer_cast<PairResult>(pair),
+                                      error)) {
+                sayFromWorker(error);
+            }
+        }
         // What the engine and the pair before this one held goes back to
         // the system, not only to the allocator.
         platform::returnFreedMemory();
@@ -129,7 +140,6 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
             return;  // nothing analysed to keep
         }
         step("存入运行库…", 75);
-        librarySetting_ = request.library;
         if (runs::RunLibrary* library = this->library()) {
             std::string error;
             run.id = library->store(run, error);
@@ -194,7 +204,12 @@ void AnalysisWorkspace::compareWith(std::int64_t runId, const std::string& path)
         } else if (!path.empty()) {
             // Another rail's pair on this worker's own engine: kept lengths
             // stay kept.
-            const PairResult pair = analysis_.analyse(path, current.limitsMm);
+            PairResult pair = analysis_.analyse(path, current.limitsMm);
+            if (runs::RunLibrary* library = this->library();
+                library != nullptr && !runs::placeByLibrary(*library, pair, error)) {
+                sayFromWorker(error);
+            }
+            error.clear();
             other = runs::storedRunOf(pair, assessPair(pair, current.acceptance));
         }
         if (!other || other->rails.empty()) {

@@ -15,12 +15,15 @@ namespace sundrel::assessment {
 // arrays are the caller's and live as long as the call.
 struct RailSignals {
     recording::RailSide side = recording::RailSide::None;
-    std::span<const double> distances;  // m, km-post position of each sample, evenly spaced
+    std::span<const double> distances;  // m, the position of each sample along the line
     std::span<const double> profileMm;  // one value per sample
     std::array<std::span<const double>, 4>
         bandsMm;                             // 30-100 ... 1000-3000 mm, one value per sample
     std::vector<std::string> sectionRanges;  // "%d+%d-->%d+%d" of each 100 m section
-    bool fourSensor = false;                 // the profile came from all four sensors
+    // The samples of each section; empty: cut as the engine cuts evenly
+    // spaced samples (recordSections).
+    std::vector<recording::SampleSpan> sections;
+    bool fourSensor = false;  // the profile came from all four sensors
 };
 
 // What a grinding job is accepted and planned by, for one rail: each band's

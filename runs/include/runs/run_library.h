@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "chainage/chainage_table.h"
+#include "chainage/run_correction.h"
 #include "runs/library_location.h"
 #include "runs/stored_run.h"
 
@@ -35,8 +37,9 @@ public:
     // version 3 knows a run by its recordings alone (runs of the same files
     // under other settings merged, the newest judgement kept); version 4
     // keeps how each rail's profile was made (empty for the runs before,
-    // all from the chord of three).
-    static constexpr int kSchemaVersion = 4;
+    // all from the chord of three); version 5 keeps the km-post
+    // corrections of runs and each line's chainage breaks.
+    static constexpr int kSchemaVersion = 5;
 
     // How long a store or a first open waits for another writer of the
     // library before it gives up.
@@ -115,6 +118,36 @@ public:
     std::optional<std::vector<SectionValue>> sectionValues(const std::string& line, double fromM,
                                                            double toM, std::size_t band,
                                                            std::string& error);
+
+    // The km-post correction in force for the recordings of `identity`
+    // (runIdentity; a correction may come before the run is stored): the
+    // newest one made, which corrects nothing when none was or the last was
+    // undone. None, with the reason, when the library cannot be read or its
+    // rows are damaged.
+    std::optional<chainage::RunCorrection> correction(const std::string& identity,
+                                                      std::string& error);
+    // Every correction made, the oldest first, undoings included.
+    std::optional<std::vector<chainage::RunCorrection>> corrections(const std::string& identity,
+                                                                    std::string& error);
+    // Makes `correction` the one in force; the ones before are kept. False,
+    // with the reason, when it could not be written.
+    bool correct(const std::string& identity, const chainage::RunCorrection& correction,
+                 std::string& error);
+    // Puts back the correction before the one in force (nothing corrected
+    // when there was none), kept as a correction of its own with who, when
+    // and why. False, with the reason, when nothing is corrected.
+    bool undoCorrection(const std::string& identity, const std::string& by, const std::string& at,
+                        const std::string& why, std::string& error);
+
+    // A line's chainage breaks (none: every km is 1000 m); none, with the
+    // reason, when the library cannot be read or its rows are damaged.
+    std::optional<chainage::ChainageTable> chainage(const std::string& line, std::string& error);
+    // Replaces a line's breaks. The runs stored before keep the positions
+    // they were stored with until they are analysed again.
+    bool setChainage(const std::string& line, const chainage::ChainageTable& table,
+                     std::string& error);
+    // The lines that have chainage breaks, by name.
+    std::optional<std::vector<std::string>> chainageLines(std::string& error);
 
 private:
     RunLibrary(LibraryLocation location, std::unique_ptr<LibraryConnection> connection);

@@ -77,5 +77,8 @@ StoredRun storedRunOf(const analysis::PairResult& pair,
 // equal for the same files whatever limits and acceptance settings judged
 // them, so that a judgement under other settings replaces the run's.
 std::string runIdentity(const StoredRun& run);
+// The same fingerprint of an analysed pair's recordings, before it is
+// judged or stored.
+std::string pairIdentity(const analysis::PairResult& pair);
 
 }  // namespace sundrel::runs

@@ -63,8 +63,8 @@ void writeFile(const std::string& path, RawFileHeader header,
     if (ok && plan.withTrailer) {
         header.dataByteCount = static_cast<std::uint32_t>(stream.size());
         const double recorded = plan.lengthM * plan.recordedLengthScale;
-        header.position =
-            plan.forward ? plan.startPositionM + recorded : plan.startPositionM - recorded;
+        header.position = plan.typedEndM.value_or(plan.forward ? plan.startPositionM + recorded
+                                                               : plan.startPositionM - recorded);
         ok = writer.writeBlock(&header, sizeof header) == StatusCode::Success;
     }
     if (!ok) {
@@ -121,6 +121,9 @@ RailFrameSource::RailFrameSource(const RecordingPlan& plan, RailSide side)
       metresPerFrame_(plan.metresPerFrame),
       bounceMm_(plan.bounceMm),
       pitchMradian_(plan.pitchMradian),
+      slipFromM_(plan.slipFromM),
+      slipScale_(plan.slipScale),
+      trackOffsetM_(plan.trackOffsetM),
       offsetsMm_{kChordSensorOffsetsMm[0], kChordSensorOffsetsMm[1], plan.sensor3OffsetMm,
                  kChordSensorOffsetsMm[2]},
       spikeHeightMm_((side == RailSide::Left ? plan.left : plan.right).spikeHeightMm),
@@ -154,8 +157,15 @@ RailFrameSource::RailFrameSource(const RecordingPlan& plan, RailSide side)
     }
 }
 
+double RailFrameSource::trackPositionM(std::size_t i) const {
+    const double counted = static_cast<double>(i) * metresPerFrame_;
+    const double slipped =
+        counted < slipFromM_ ? counted : slipFromM_ + (counted - slipFromM_) * slipScale_;
+    return trackOffsetM_ + slipped;
+}
+
 recording::SensorWords RailFrameSource::words(std::size_t i) const {
-    const double x = static_cast<double>(i) * metresPerFrame_;
+    const double x = trackPositionM(i);
     const double bounce = bounceMm_ * std::sin(kTwoPi * x / 1.7);
     const double pitch = pitchMradian_ * 1e-3 * std::sin(kTwoPi * x / 2.3 + 0.4);
     recording::SensorWords words{};

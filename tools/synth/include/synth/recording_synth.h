@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,18 @@ struct RecordingPlan {
     // The end position the crew typed, as a share of the length travelled: a
     // wheel that reads 0.5 % long types 1.005.
     double recordedLengthScale = 1.0;
+    // The end post typed at the stop, km × 1000 + metres, instead of the
+    // one the start, the direction and the length give.
+    std::optional<double> typedEndM;
+    // A wheel that slips: from `slipFromM` metres of track into the run on,
+    // each frame covers slipScale × metresPerFrame of track while the
+    // recording counts metresPerFrame.
+    double slipFromM = std::numeric_limits<double>::infinity();
+    double slipScale = 1.0;
+    // Where along one track the first frame lies, metres: runs of the same
+    // surface and seed read the same rail at the same track position, so
+    // that pieces of one night are pieces of one rail.
+    double trackOffsetM = 0;
     RailSurface left;
     RailSurface right;
     double bounceMm = 0;      // vertical motion of the device, cancels out
@@ -110,6 +123,9 @@ public:
 
     recording::RailSide side() const { return side_; }
     double metresPerFrame() const { return metresPerFrame_; }
+    // Where along the track frame i was taken, metres (slip and the track
+    // offset included).
+    double trackPositionM(std::size_t i) const;
 
     recording::SensorWords words(std::size_t i) const;
     // The words of frame i with the box's sync bytes; bytes 2 and 11 hold i's low byte.
@@ -120,6 +136,9 @@ private:
     double metresPerFrame_;
     double bounceMm_;
     double pitchMradian_;
+    double slipFromM_;
+    double slipScale_;
+    double trackOffsetM_;
     std::array<double, 4> offsetsMm_;  // of 1# to 4#
     double spikeHeightMm_;
     std::array<SensorCalibration, 4> calibration_;
