@@ -20,9 +20,11 @@
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
 #include "assessment/rail_assessment.h"
+#include "chainage/post_input.h"
 #include "core/settings_file.h"
 #include "jobs/ordered_jobs.h"
 #include "kestova/kestova.h"
+#include "km_post_commands.h"
 #include "options/argument_cursor.h"
 #include "options/tool_usage.h"
 #include "output_guard.h"
@@ -33,6 +35,7 @@
 #include "report/report_writer.h"
 #include "report/run_tables.h"
 #include "runs/library_location.h"
+#include "runs/library_placement.h"
 #include "runs/run_library.h"
 
 namespace {
@@ -47,6 +50,11 @@ constexpr options::ToolUsage kUsage{
     "                      FILE.raw\n"
     "       sundrel-report --store [--library URL] [--jobs N] [--limits ...] [--config FILE]\n"
     "                      PATH...\n"
+    "       sundrel-report --correct [--start POST] [--direction 前进|后退] [--end POST]\n"
+    "                      [--marker FRAME=POST]... [--by NAME] [--why TEXT] [--library URL]\n"
+    "                      FILE.raw\n"
+    "       sundrel-report --undo-correction [--by NAME] [--why TEXT] FILE.raw\n"
+    "       sundrel-report --chainage LINE [--import BREAKS.csv] [--library URL]\n"
     "  Analyses FILE.raw and the other rail's file of the same run, judges both\n"
     "  for acceptance and computes their roughness spectra, and writes the\n"
     "  report (default Report/<start time>.xlsx) from the template\n"
@@ -74,6 +82,16 @@ constexpr options::ToolUsage kUsage{
     "             postgresql://user@host:port/database, its password in PGPASSWORD,\n"
     "             ~/.pgpass or PGPASSFILE, or postgresql:///?service=NAME (else\n"
     "             SUNDREL_LIBRARY, else the config's, else ./runs.sqlite)\n"
+    "  --correct  corrects the pair's km-posts in the run library, never in the\n"
+    "             recordings: the start post, the direction, the end post measured\n"
+    "             (the distance per frame of this run), markers (frame FRAME of the\n"
+    "             recording passed POST, as read off a km stone); then stores the\n"
+    "             pair judged anew. Posts as K12+345.6, 12+345.6 or metres.\n"
+    "  --undo-correction  puts back the correction before the one in force\n"
+    "  --chainage prints the line's chainage breaks as CSV (公里,长度(米): the km\n"
+    "             after that post is so long), replacing them with --import's first\n"
+    "  Every report, store and comparison places the pairs by the library's\n"
+    "  corrections and chainage.\n"
     "  With --pdf, --csv or --json the workbook is written only when -o names it.\n"};
 
 constexpr const char* kPasswordWarning =
@@ -94,7 +112,63 @@ struct Options {
     std::size_t jobs = 1;
     std::optional<std::int32_t> inversion;
     std::optional<double> sensor3OffsetMm;  // both boxes'
+    bool correct = false;
+    report_tool::CorrectionRequest correction;
+    std::optional<std::string> chainageLine;
+    std::string chainageImport;
 };
+
+chainage::Post postOption(const std::string& value, const std::string& option) {
+    const auto post = chainage::parsePost(value);
+    if (!post) {
+        throw options::OptionError(option + ": not a km-post '" + value + "'");
+    }
+    return *post;
+}
+
+bool directionOption(const std::string& value) {
+    if (value == "前进" || value == "forward") {
+        return true;
+    }
+    if (value == "后退" || value == "backward") {
+        return false;
+    }
+    throw options::OptionError("--direction: 前进 or 后退, not '" + value + "'");
+}
+
+// The options of corrections and chainage; false when `arg` is none of them.
+bool parseKmPostOption(const std::string& arg, options::ArgumentCursor& args, Options& options) {
+    chainage::RunCorrection& correction = options.correction.correction;
+    if (arg == "--correct") {
+        options.correct = true;
+    } else if (arg == "--undo-correction") {
+        options.correct = options.correction.undo = true;
+    } else if (arg == "--start") {
+        correction.start = postOption(args.value(arg), arg);
+    } else if (arg == "--end") {
+        correction.end = postOption(args.value(arg), arg);
+    } else if (arg == "--direction") {
+        correction.forward = directionOption(args.value(arg));
+    } else if (arg == "--marker") {
+        const std::string value = args.value(arg);
+        const auto marker = chainage::parseMarkerArgument(value);
+        if (!marker) {
+            throw options::OptionError("--marker: FRAME=POST, not '" + value + "'");
+        }
+        correction.markers.push_back(*marker);
+    } else if (arg == "--by") {
+        correction.by = args.value(arg);
+    } else if (arg == "--why") {
+        correction.why = args.value(arg);
+    } else if (arg == "--chainage") {
+        options.chainageLine = args.value(arg);
+    } else if (arg == "--import") {
+        options.chainageImport = args.value(arg);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // The options; OptionError on bad usage, UsageAsked for the usage.
 Options parse(options::ArgumentCursor args) {
@@ -126,14 +200,34 @@ Options parse(options::ArgumentCursor args) {
             options.sensor3OffsetMm = options::sensor3Offset(args.value(arg), arg);
         } else if (arg == "--library") {
             options.library = args.value(arg);
+        } else if (parseKmPostOption(arg, args, options)) {
+            continue;
         } else if (!arg.empty() && arg[0] == '-') {
             throw options::OptionError("unknown option '" + arg + "'");
         } else {
             options.inputs.push_back(arg);
         }
     }
+    if (options.chainageLine) {
+        if (!options.inputs.empty() || options.store || options.correct) {
+            throw options::OptionError("--chainage takes no recording");
+        }
+        return options;
+    }
+    if (!options.chainageImport.empty()) {
+        throw options::OptionError("--import goes with --chainage");
+    }
     if (options.inputs.empty()) {
         throw options::OptionError("no recording given");
+    }
+    if (options.correct && options.store) {
+        throw options::OptionError("--correct and --store are asked apart");
+    }
+    if (options.correction.correction.corrects() && !options.correct) {
+        throw options::OptionError("--start, --direction, --end and --marker go with --correct");
+    }
+    if (options.correct) {
+        options.correction.recording = options.inputs.front();
     }
     if (!options.store && options.inputs.size() > 1) {
         throw options::OptionError("one recording at a time");
@@ -172,9 +266,15 @@ struct Judged {
 
 std::optional<Judged> judge(analysis::PairAnalysis& analysis, const std::string& input,
                             const analysis::Thresholds& limits,
-                            const assessment::AcceptanceSettings& acceptance) {
+                            const assessment::AcceptanceSettings& acceptance,
+                            runs::RunLibrary* library) {
     Judged judged{analysis.analyse(input, limits), {}};
     const analysis::PairResult& pair = judged.pair;
+    std::string error;
+    if (library != nullptr && pair.rails[0].result == KESTOVA_OK &&
+        !runs::placeByLibrary(*library, judged.pair, error)) {
+        std::fprintf(stderr, "sundrel-report: warning: %s; km-posts as recorded\n", error.c_str());
+    }
     if (pair.rails[0].result != KESTOVA_OK) {
         std::fprintf(stderr, "sundrel-report: %s could not be analysed (%d)\n", input.c_str(),
                      pair.rails[0].result);
@@ -260,15 +360,19 @@ int storeAll(const Options& options, const Judgement& judgement) {
     // The pairs are analysed and judged on the workers, each with an engine
     // of its own; the library is written on this thread, in order.
     std::vector<analysis::PairAnalysis> analyses(std::min(options.jobs, pairs.size()));
+    std::vector<std::unique_ptr<runs::RunLibrary>> placing;
     for (analysis::PairAnalysis& analysis : analyses) {
         analysis.setInversion(judgement.inversion);
+        placing.push_back(runs::RunLibrary::open(*location, error));
     }
     int failures = 0;
     jobs::runInOrder<std::optional<runs::StoredRun>>(
         pairs.size(), options.jobs, [](std::size_t) { return false; },
         [&](std::size_t worker, std::size_t i) -> std::optional<runs::StoredRun> {
-            const auto judged =
-                judge(analyses[worker], pairs[i], judgement.limits, judgement.acceptance);
+            // The library is read from this worker's own connection: one
+            // connection serves one thread.
+            const auto judged = judge(analyses[worker], pairs[i], judgement.limits,
+                                      judgement.acceptance, placing[worker].get());
             if (!judged) {
                 return std::nullopt;
             }
@@ -384,8 +488,10 @@ bool outputsAllowed(const Options& options, report::OutputGuard& guard) {
 std::optional<runs::RunComparison> compareWithOther(analysis::PairAnalysis& analysis,
                                                     const Options& options,
                                                     const Judgement& judgement,
-                                                    const Judged& judged) {
-    const auto other = judge(analysis, options.compareWith, judgement.limits, judgement.acceptance);
+                                                    const Judged& judged,
+                                                    runs::RunLibrary* library) {
+    const auto other =
+        judge(analysis, options.compareWith, judgement.limits, judgement.acceptance, library);
     if (!other) {
         return std::nullopt;
     }
@@ -446,6 +552,52 @@ int writeWorkbook(const Options& options, report::OutputGuard& guard,
     return 0;
 }
 
+// The run library of the options, opened; none, said on stderr.
+std::unique_ptr<runs::RunLibrary> openLibrary(const Options& options) {
+    std::string error;
+    const auto location = runs::toolLibrary(options.library, options.config, error);
+    std::unique_ptr<runs::RunLibrary> library;
+    if (location) {
+        library = runs::RunLibrary::open(*location, error);
+    }
+    if (!library) {
+        std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+    }
+    return library;
+}
+
+// The library whose corrections and chainage place a report's pairs: the
+// one the options name, when it exists (a report makes no library).
+std::unique_ptr<runs::RunLibrary> placingLibrary(const Options& options) {
+    std::string error;
+    const auto location = runs::toolLibrary(options.library, options.config, error);
+    if (!location ||
+        (location->kind == runs::LibraryLocation::Kind::Sqlite && !fs::exists(location->path))) {
+        return nullptr;
+    }
+    auto library = runs::RunLibrary::open(*location, error);
+    if (!library) {
+        std::fprintf(stderr, "sundrel-report: warning: %s; km-posts as recorded\n", error.c_str());
+    }
+    return library;
+}
+
+// --correct, --undo-correction or --chainage.
+int kmPostCommand(const Options& options, const Judgement& judgement) {
+    const auto library = openLibrary(options);
+    if (!library) {
+        return 1;
+    }
+    if (options.chainageLine) {
+        return report_tool::chainageCommand(*library, *options.chainageLine,
+                                            options.chainageImport);
+    }
+    analysis::PairAnalysis analysis;
+    analysis.setInversion(judgement.inversion);
+    return report_tool::correctRun(*library, analysis, options.correction, judgement.limits,
+                                   judgement.acceptance);
+}
+
 // One recording's results: CSV files, JSON, the printed report and the
 // workbook, as the options ask.
 int reportOne(const Options& options, const Judgement& judgement, int argc, char** argv) {
@@ -463,13 +615,15 @@ int reportOne(const Options& options, const Judgement& judgement, int argc, char
     }
     analysis::PairAnalysis analysis;
     analysis.setInversion(judgement.inversion);
-    const auto judged = judge(analysis, input, judgement.limits, judgement.acceptance);
+    const auto library = placingLibrary(options);
+    const auto judged =
+        judge(analysis, input, judgement.limits, judgement.acceptance, library.get());
     if (!judged) {
         return 1;
     }
     std::optional<runs::RunComparison> comparison;
     if (!options.compareWith.empty()) {
-        comparison = compareWithOther(analysis, options, judgement, *judged);
+        comparison = compareWithOther(analysis, options, judgement, *judged, library.get());
         if (!comparison) {
             return 1;
         }
@@ -502,6 +656,9 @@ int runReport(const Options& options, int argc, char** argv) {
     const std::optional<Judgement> judgement = judgementOf(options);
     if (!judgement) {
         return 2;
+    }
+    if (options.correct || options.chainageLine) {
+        return kmPostCommand(options, *judgement);
     }
     return options.store ? storeAll(options, *judgement)
                          : reportOne(options, *judgement, argc, argv);

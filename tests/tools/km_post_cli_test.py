@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Km-posts corrected from the command line: a mistyped start put right in
+the library and undone, corrections that do not fit refused, a line's
+chainage imported; the recordings never change."""
+import csv
+import hashlib
+import io
+import os
+import sqlite3
+import tempfile
+import unittest
+
+from tool_test_support import TOOLS, main, run
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class KmPostCli(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = self.folder.name
+        self.library = os.path.join(self.path, "runs.sqlite")
+        # Typed K11+000 for a run that began at K12+000.
+        self.left, self.right = run(TOOLS["synth"], "--length", "400", "--start", "11000",
+                                    "--left", "60:0.04", "--line", "京沪线", "--time",
+                                    "20260110223000", self.path).stdout.split()
+        self.digests = (digest(self.left), digest(self.right))
+
+    def tearDown(self):
+        self.assertEqual((digest(self.left), digest(self.right)), self.digests)
+        self.folder.cleanup()
+
+    def report(self, *args, check=True):
+        return run(TOOLS["report"], "--library", self.library, *args, check=check)
+
+    def sections(self):
+        out = os.path.join(self.path, "csv")
+        self.report("--csv", out, self.left)
+        with open(os.path.join(out, "sections.csv"), encoding="utf-8") as f:
+            return [row[1] for row in csv.reader(f)][1:]
+
+    def stored_start(self):
+        with sqlite3.connect(self.library) as db:
+            return db.execute("SELECT start_m FROM runs").fetchone()[0]
+
+    def test_a_correction_places_every_output_and_is_undone(self):
+        said = self.report("--correct", "--start", "K12+000", "--by", "张工", "--why", "起点输错",
+                           self.left).stdout
+        self.assertIn("起点 K12+000.00", said)
+        self.assertEqual(self.stored_start(), 12000)
+        self.assertEqual(self.sections()[0], "12+0-->12+100")
+        self.report("--undo-correction", "--by", "李工", self.left)
+        self.assertEqual(self.stored_start(), 11000)
+        self.assertEqual(self.sections()[0], "11+0-->11+100")
+        with sqlite3.connect(self.library) as db:
+            made = db.execute("SELECT made_by, reason FROM run_corrections ORDER BY version")
+            self.assertEqual(made.fetchall(), [("张工", "起点输错"), ("李工", "")])
+
+    def test_corrections_that_do_not_fit_are_refused_and_nothing_is_kept(self):
+        for args, said in ((["--marker", "99999999=K12+0"], "标记点超出记录范围"),
+                           (["--end", "K10+000", "--direction", "前进"], "终点公里标与运行方向不符"),
+                           (["--end", "K30+000"], "相差过大")):
+            result = self.report("--correct", *args, self.left, check=False)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn(said, result.stderr)
+        result = self.report("--undo-correction", self.left, check=False)
+        self.assertIn("没有可撤销的里程校正", result.stderr)
+        for args in (["--start", "K12+"], ["--direction", "north"], ["--marker", "12"]):
+            result = self.report("--correct", *args, self.left, check=False)
+            self.assertEqual(result.returncode, 2, args)
+        result = self.report("--start", "K12+0", self.left, check=False)
+        self.assertIn("go with --correct", result.stderr)
+
+    def test_a_lines_chainage_is_imported_and_places_its_runs(self):
+        breaks = os.path.join(self.path, "breaks.csv")
+        with open(breaks, "w", encoding="utf-8") as f:
+            f.write("公里,长度(米)\nK11,987.6\n")
+        printed = self.report("--chainage", "京沪线", "--import", breaks).stdout
+        self.assertEqual(list(csv.reader(io.StringIO(printed.lstrip("\ufeff")))),
+                         [["公里", "长度(米)"], ["11", "987.600"]])
+        # K11 is 987.6 m: the 400 m run from K11+000 ends before K12, and
+        # its sections still begin at K11's posts.
+        self.assertEqual(self.sections()[:2], ["11+0-->11+100", "11+100-->11+200"])
+        with open(breaks, "w", encoding="utf-8") as f:
+            f.write("K11;987.6\n")
+        result = self.report("--chainage", "京沪线", "--import", breaks, check=False)
+        self.assertIn("第1行", result.stderr)
+
+
+if __name__ == "__main__":
+    main("report", "synth")
