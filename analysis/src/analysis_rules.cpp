@@ -125,6 +125,18 @@ std::string kilometreRangeText(double startMetres, double endMetres) {
            recording::kmMetreText(recording::kmPostOf(endMetres));
 }
 
+std::string kilometreRangeText(double startMetres, double endMetres,
+                               const chainage::ChainageTable& chainage) {
+    if (chainage.empty()) {
+        return kilometreRangeText(startMetres, endMetres);
+    }
+    const auto text = [&chainage](double metres) {
+        const chainage::Post post = chainage.postAt(metres);
+        return recording::kmMetreText({post.km, recording::truncatedInt(post.metres)});
+    };
+    return text(startMetres) + "--->" + text(endMetres);
+}
+
 const char* directionText(bool forward) {
     return forward ? "前进" : "后退";
 }

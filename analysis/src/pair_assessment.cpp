@@ -28,7 +28,9 @@ assessment::PairAssessment assessPair(const PairResult& pair,
             rails.push_back(signalsOf(*rail));
         }
     }
-    return assessment::assessRails(rails, settings);
+    assessment::PairAssessment judged = assessment::assessRails(rails, settings);
+    judged.chainage = pair.chainage;
+    return judged;
 }
 
 }  // namespace sundrel::analysis

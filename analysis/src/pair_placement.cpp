@@ -17,6 +17,7 @@ void setText(char (&field)[KESTOVA_TEXT_SIZE], const std::string& text) {
 
 struct PlacedRail {
     std::size_t index = 0;
+    chainage::RecordedRun recorded;
     std::vector<double> positions;
     std::vector<recording::SampleSpan> spans;
     std::vector<SectionRecord> sections;
@@ -55,16 +56,19 @@ bool placePair(PairResult& pair, const chainage::RunCorrection& correction,
         if (!rail.analysed() || !rail.hasInfo || rail.distances.empty()) {
             continue;
         }
-        const chainage::RecordedRun recorded{rail.info.startPosition, rail.info.endPosition,
-                                             rail.info.forward != 0, rail.distances.size()};
-        if (chainage::placedAsRecorded(recorded, correction, table)) {
+        const chainage::RecordedRun recorded = rail.recorded.value_or(
+            chainage::RecordedRun{rail.info.startPosition, rail.info.endPosition,
+                                  rail.info.forward != 0, rail.distances.size()});
+        // A rail placed before goes back to its header's places by the
+        // same rules, which give the engine's own.
+        if (!rail.recorded && chainage::placedAsRecorded(recorded, correction, table)) {
             continue;
         }
         auto positions = chainage::samplePositions(recorded, correction, table, error);
         if (!positions) {
             return false;
         }
-        PlacedRail next{r, std::move(*positions), {}, {}};
+        PlacedRail next{r, recorded, std::move(*positions), {}, {}};
         next.spans = chainage::sectionSpans(next.positions, table, correction.markers.empty());
         next.sections = sectionRecords(rail, next.positions, next.spans, pair.thresholds, table);
         placed.push_back(std::move(next));
@@ -80,6 +84,7 @@ bool placePair(PairResult& pair, const chainage::RunCorrection& correction,
         rail.distances = std::move(p.positions);
         rail.sectionSpans = std::move(p.spans);
         rail.sections = std::move(p.sections);
+        rail.recorded = p.recorded;
     }
     pair.correction = correction;
     pair.chainage = table;

@@ -80,6 +80,8 @@ const std::vector<RibbonCategoryDef>& ribbonCategories() {
              {"运行库",
               {button(ID_BTN_COMPARE_RUNS, "前后对比"),
                button(ID_BTN_SECTION_HISTORY, "历史趋势")}},
+             {"里程",
+              {button(ID_BTN_KM_CORRECTION, "里程校正"), button(ID_BTN_CHAINAGE, "线路里程表")}},
              {"峰峰值阈值设置/mm",
               {edit(ID_THRESHOLD_30_100, "30-100："), edit(ID_THRESHOLD_100_300, "100-300："),
                edit(ID_THRESHOLD_300_1000, "300-1000："),

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/analysis_rules.h"
+#include "chainage/run_correction.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
 #include "recording/km_post.h"
@@ -88,6 +89,18 @@ void writePair(JsonWriter& json, const analysis::PairResult& pair) {
         writeFile(json, rail);
     }
     json.endArray();
+    // How the km-posts were corrected, when they were (null: as recorded).
+    json.key("km_post_correction");
+    if (pair.correction.corrects()) {
+        json.beginObject()
+            .textField("summary", chainage::correctionSummary(pair.correction))
+            .textField("by", pair.correction.by)
+            .textField("at", pair.correction.at)
+            .textField("why", pair.correction.why)
+            .endObject();
+    } else {
+        json.null();
+    }
 }
 
 // Per band its name, window and limit (null: not judged), and the share of
@@ -146,11 +159,12 @@ void writeSections(JsonWriter& json, const assessment::RailAssessment& rail) {
     json.endArray();
 }
 
-void writeStretch(JsonWriter& json, const assessment::GrindStretch& stretch) {
+void writeStretch(JsonWriter& json, const assessment::GrindStretch& stretch,
+                  const chainage::ChainageTable& chainage) {
     json.beginObject()
         .textField("band", analysis::bandName(stretch.band))
-        .textField("start", recording::kmPostText(stretch.startM))
-        .textField("end", recording::kmPostText(stretch.endM))
+        .textField("start", chainage.postText(stretch.startM))
+        .textField("end", chainage.postText(stretch.endM))
         .fixedField("start_m", stretch.startM, 3)
         .fixedField("end_m", stretch.endM, 3)
         .fixedField("length_m", stretch.lengthM, 3)
@@ -161,7 +175,8 @@ void writeStretch(JsonWriter& json, const assessment::GrindStretch& stretch) {
 
 // A rail's judgement: the run's acceptance per band, each section's, the
 // stretches to grind and their length, the run's levels.
-void writeRail(JsonWriter& json, const assessment::RailAssessment& rail) {
+void writeRail(JsonWriter& json, const assessment::RailAssessment& rail,
+               const chainage::ChainageTable& chainage) {
     json.beginObject().textField("rail", jsonRailKey(rail.side)).beginArray("run");
     for (const assessment::BandAssessment& band : rail.bands) {
         writeAcceptance(json, band.run);
@@ -170,7 +185,7 @@ void writeRail(JsonWriter& json, const assessment::RailAssessment& rail) {
     writeSections(json, rail);
     json.beginArray("stretches");
     for (const assessment::GrindStretch& stretch : rail.stretches) {
-        writeStretch(json, stretch);
+        writeStretch(json, stretch, chainage);
     }
     json.endArray().fixedField("grind_length_m", rail.grindLengthM, 3).key("spectrum_db");
     writeLevelsJson(json, rail.spectrum.run.levelDb);
@@ -305,8 +320,8 @@ TextTable stretchTable(const assessment::PairAssessment& assessment) {
     for (const StretchRow& e : stretchRows(assessment)) {
         const assessment::GrindStretch& s = e.stretch;
         table.push_back(
-            {railName(e.side), analysis::bandName(s.band), recording::kmPostText(s.startM),
-             recording::kmPostText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),
+            {railName(e.side), analysis::bandName(s.band), assessment.chainage.postText(s.startM),
+             assessment.chainage.postText(s.endM), fixedText(s.startM, 2), fixedText(s.endM, 2),
              fixedText(s.lengthM, 2), fixedText(s.largestPeakToPeakMm, 3),
              fixedText(assessment.settings.limitMm[s.band], 3), fixedText(s.severity, 2)});
     }
@@ -346,7 +361,7 @@ std::string assessmentJson(const assessment::PairAssessment& assessment,
     writeSpectrumBands(json, assessment);
     json.beginArray("rails");
     for (const assessment::RailAssessment& rail : assessment.rails) {
-        writeRail(json, rail);
+        writeRail(json, rail, assessment.chainage);
     }
     json.endArray();
     if (comparison != nullptr) {

@@ -30,6 +30,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/ribbon_bar.h"
 #include "app/ui/status_bar.h"
+#include "chainage/chainage_table.h"
 #include "core/panel_registry.h"
 #include "core/profile_helpers.h"
 #include "core/ribbon_ids.h"
@@ -289,6 +290,64 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     history->bandChooser()->setCurrentIndex(2);
     EXPECT_EQ(history->valueGrid()->rowCount(), 4) << "two runs, two rails";
     EXPECT_EQ(history->rightLine()->pointCount(), 2u);
+}
+
+// 里程校正 and 线路里程表 from the ribbon: the pair is placed again, judged
+// and stored, the information pane says so, an undo puts the recording's
+// posts back, and a correction that does not fit changes nothing.
+TEST_F(AnalysisWorkspaceTest, KmPostsAreCorrectedAndUndoneFromTheRibbon) {
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    ASSERT_TRUE(panel_->waitForAnalysis());
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("里程校正")), QString::fromUtf8("未校正"));
+    const auto clickRibbon = [this](int id) {
+        frame_->onCommand(id);
+        EXPECT_TRUE(panel_->waitForAnalysis());
+    };
+    chainage::RunCorrection typed;
+    typed.start = chainage::Post{12, 0};
+    typed.by = "张工";
+    typed.why = "起点输错";
+    std::optional<chainage::RunCorrection> shown;
+    bool undo = false;
+    panel_->setKmCorrectionEditor([&](const chainage::RunCorrection& inForce) {
+        shown = inForce;
+        return std::optional(CAnalyseCtrlDlg::KmCorrectionAnswer{undo, typed});
+    });
+    clickRibbon(core::ID_BTN_KM_CORRECTION);
+    ASSERT_TRUE(panel_->lastPair());
+    EXPECT_FALSE(shown->corrects());
+    EXPECT_DOUBLE_EQ(panel_->lastPair()->rails[0].distances.front(), 12000);
+    EXPECT_EQ(report_->table().text(2, 0), "12+0-->12+100");
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "12km+0m--->12km+250m");
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("里程校正")),
+              QString::fromUtf8("已校正：起点 K12+000.00（张工），起点输错"));
+    ASSERT_TRUE(panel_->runLibrary()->current());
+    EXPECT_DOUBLE_EQ(panel_->runLibrary()->current()->startM, 12000);
+
+    // A marker beyond the recording: refused, the pair stays as it is.
+    typed.markers = {{99999999, {12, 5}}};
+    messages_.clear();
+    clickRibbon(core::ID_BTN_KM_CORRECTION);
+    EXPECT_EQ(shown->start->km, 12);
+    EXPECT_DOUBLE_EQ(panel_->lastPair()->rails[0].distances.front(), 12000);
+
+    undo = true;
+    clickRibbon(core::ID_BTN_KM_CORRECTION);
+    EXPECT_DOUBLE_EQ(panel_->lastPair()->rails[0].distances.front(), 1000);
+    EXPECT_EQ(report_->table().text(2, 0), "1+0-->1+100");
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("里程校正")), QString::fromUtf8("未校正"));
+
+    // A short chain at K1: the run's 250 m now end past K2's post.
+    std::string line;
+    panel_->setChainageEditor([&](const std::string& name, const chainage::ChainageTable&) {
+        line = name;
+        std::string error;
+        return chainage::ChainageTable::make({{1, 200}}, error);
+    });
+    clickRibbon(core::ID_BTN_CHAINAGE);
+    EXPECT_EQ(line, "京沪线");
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "1km+0m--->2km+50m");
+    EXPECT_EQ(report_->table().text(4, 0), "1+100-->2+0");
 }
 
 TEST_F(AnalysisWorkspaceTest, AnUnreachableLibraryIsSaidAndTheAnalysisStands) {

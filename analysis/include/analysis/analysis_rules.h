@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "chainage/chainage_table.h"
+
 namespace sundrel::analysis {
 
 // The other rail's file of a recording. The acquisition names the two files
@@ -56,6 +58,10 @@ const char* thresholdRejectionText(std::size_t band);
 // "%dkm+%dm--->%dkm+%dm" of two positions in metres, each part truncated
 // toward zero.
 std::string kilometreRangeText(double startMetres, double endMetres);
+// The same of positions in a line's metres, in the km-posts its chainage
+// gives them.
+std::string kilometreRangeText(double startMetres, double endMetres,
+                               const chainage::ChainageTable& chainage);
 
 // A start time "YYYYMMDDhhmmss" to be read: its first `digits` (8, 12 or
 // 14) as "2026-12-10", "2026-12-10 22:30" or "2026-12-10 22:30:00"; a

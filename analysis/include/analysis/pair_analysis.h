@@ -11,6 +11,7 @@
 #include "analysis/analysis_rules.h"
 #include "chainage/chainage_table.h"
 #include "chainage/run_correction.h"
+#include "chainage/sample_positions.h"
 #include "kestova/kestova.h"
 #include "recording/record_sections.h"
 #include "recording/sensor_frame.h"
@@ -35,6 +36,9 @@ struct RailResult {
     // The samples of each section where the rail was placed anew by its
     // km-posts (placePair); empty: as the engine cut them.
     std::vector<recording::SampleSpan> sectionSpans;
+    // Where its header placed it, kept when it was placed anew, so that it
+    // can be placed again by another correction or as recorded.
+    std::optional<chainage::RecordedRun> recorded;
 
     bool analysed() const { return result == KESTOVA_OK; }
     // The samples of each of `sections`.

@@ -1,6 +1,7 @@
 #include "analysis/ui/analyse_ctrl_dlg.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/km_post_dialogs.h"
 #include "analysis/ui/run_library_service.h"
 #include "analysis/ui/spectrum_dlg.h"
 #include "analysis/ui/waveform_view.h"
@@ -32,6 +34,7 @@
 #include "report/report_content.h"
 #include "report/report_writer.h"
 #include "report/run_tables.h"
+#include "runs/library_placement.h"
 #include "widgets/property_grid.h"
 
 namespace sundrel::analysis {
@@ -50,6 +53,10 @@ using report::writePdfReport;
 using report::writeReport;
 
 namespace {
+
+std::string utcNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+}
 
 using core::PanelCode;
 using core::PanelSlot;
@@ -160,6 +167,26 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
         }
         return dialog.settings();
     };
+    editKmCorrection_ =
+        [this](const chainage::RunCorrection& inForce) -> std::optional<KmCorrectionAnswer> {
+        CKmCorrectionDialog dialog(inForce, this);
+        const int answer = dialog.exec();
+        std::string problem;
+        if (answer == CKmCorrectionDialog::kUndo) {
+            return KmCorrectionAnswer{true, *dialog.correction(problem)};
+        }
+        if (answer != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return KmCorrectionAnswer{false, *dialog.correction(problem)};
+    };
+    editChainage_ =
+        [this](const std::string& line,
+               const chainage::ChainageTable& table) -> std::optional<chainage::ChainageTable> {
+        CChainageDialog dialog(line, table, this);
+        std::string problem;
+        return dialog.exec() == QDialog::Accepted ? dialog.table(problem) : std::nullopt;
+    };
     openReport_ = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
     };
@@ -173,8 +200,8 @@ QString newestRecording(const QString& folder) {
 
 void CAnalyseCtrlDlg::buildGrid() {
     infoGroup_ = grid_->addGroup(core::uiText("采集信息"), nullptr, true);
-    for (const char* caption :
-         {"线路名称", "运行方向", "公里标", "采集时间", "作业单位", "作业人员", "廓形反演"}) {
+    for (const char* caption : {"线路名称", "运行方向", "公里标", "里程校正", "采集时间",
+                                "作业单位", "作业人员", "廓形反演"}) {
         grid_->addText(infoGroup_, core::uiText(caption), core::uiText(kUnknown));
     }
     waveformGroup_ = grid_->addGroup(core::uiText("数据波形"), nullptr, true);
@@ -343,7 +370,10 @@ void CAnalyseCtrlDlg::sayPairShown(const PairResult& shown) {
 void CAnalyseCtrlDlg::showRail(const std::shared_ptr<const PairResult>& pair, std::size_t index) {
     const RailResult& rail = pair->rails[index];
     if (rail.hasInfo) {
-        afterViews([this, pair, index] { showAcquisitionInfo(pair->rails[index].info); });
+        afterViews([this, pair, index] {
+            showAcquisitionInfo(pair->rails[index].info, pair->chainage);
+            showCorrection(pair->correction);
+        });
     }
     if (!rail.analysed()) {
         return;
@@ -423,7 +453,51 @@ void CAnalyseCtrlDlg::editAcceptance() {
     tellStatusBar(core::uiText("验收设置已更新。"));
 }
 
-void CAnalyseCtrlDlg::showAcquisitionInfo(const AnalysisInfoBlock& info) {
+void CAnalyseCtrlDlg::editKmCorrection() {
+    const std::shared_ptr<const PairResult>& pair = workspace_->pair();
+    if (!pair || !editKmCorrection_) {
+        tellStatusBar(core::uiText("请先打开一对数据文件。"));
+        return;
+    }
+    const std::optional<KmCorrectionAnswer> answer = editKmCorrection_(pair->correction);
+    if (!answer) {
+        return;  // cancelled
+    }
+    if (answer->undo) {
+        workspace_->undoKmPostCorrection(answer->correction.by, utcNow(), answer->correction.why);
+        return;
+    }
+    chainage::RunCorrection correction = answer->correction;
+    correction.at = utcNow();
+    workspace_->correctKmPosts(correction);
+}
+
+void CAnalyseCtrlDlg::editChainage() {
+    const std::shared_ptr<const PairResult>& pair = workspace_->pair();
+    if (!pair || !editChainage_) {
+        tellStatusBar(core::uiText("请先打开一对数据文件。"));
+        return;
+    }
+    if (const auto table = editChainage_(runs::lineOf(*pair), pair->chainage)) {
+        workspace_->setChainage(*table);
+    }
+}
+
+void CAnalyseCtrlDlg::showCorrection(const chainage::RunCorrection& correction) {
+    if (QTreeWidgetItem* item = grid_->find(core::uiText("里程校正"), infoGroup_)) {
+        // "已校正" with what was corrected, by whom and why; the recordings
+        // themselves never change.
+        const std::string said =
+            correction.corrects() ? "已校正：" + chainage::correctionSummary(correction) +
+                                        (correction.by.empty() ? "" : "（" + correction.by + "）") +
+                                        (correction.why.empty() ? "" : "，" + correction.why)
+                                  : "未校正";
+        grid_->setText(item, QString::fromStdString(said));
+    }
+}
+
+void CAnalyseCtrlDlg::showAcquisitionInfo(const AnalysisInfoBlock& info,
+                                          const chainage::ChainageTable& chainage) {
     std::memcpy(&lastInfo_, &info, sizeof lastInfo_);
     auto set = [&](const char* caption, const QString& value) {
         if (QTreeWidgetItem* item = grid_->find(core::uiText(caption), infoGroup_)) {
@@ -432,7 +506,8 @@ void CAnalyseCtrlDlg::showAcquisitionInfo(const AnalysisInfoBlock& info) {
     };
     set("线路名称", fromGbk(info.lineName, sizeof info.lineName));
     set("运行方向", core::uiText(directionText(info.forward != 0)));
-    set("公里标", QString::fromStdString(kilometreRangeText(info.startPosition, info.endPosition)));
+    set("公里标",
+        QString::fromStdString(kilometreRangeText(info.startPosition, info.endPosition, chainage)));
     set("采集时间", QString::fromStdString(startTimeText(
                         fromGbk(info.startTime, sizeof info.startTime).toStdString(), 14)));
     set("作业单位", fromGbk(info.department, sizeof info.department));
@@ -552,13 +627,19 @@ void CAnalyseCtrlDlg::handlePanelMessage(const core::PanelMessage& message, std:
             openAndAnalyse();
             break;
         case PanelCode::FileInfo:  // the engine's file information, as its protocol carries it
-            showAcquisitionInfo(*reinterpret_cast<const AnalysisInfoBlock*>(message.data));
+            showAcquisitionInfo(*reinterpret_cast<const AnalysisInfoBlock*>(message.data), {});
             break;
         case PanelCode::ExportReport:
             exportReport();
             break;
         case PanelCode::ExportPdfReport:
             exportPdfReport();
+            break;
+        case PanelCode::EditKmCorrection:
+            editKmCorrection();
+            break;
+        case PanelCode::EditChainage:
+            editChainage();
             break;
         case PanelCode::EditAcceptance:
             editAcceptance();

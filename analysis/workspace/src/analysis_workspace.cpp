@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analysis/pair_assessment.h"
+#include "analysis/pair_placement.h"
 #include "analysis/workspace/work_queue.h"
 #include "platform/freed_memory.h"
 #include "runs/comparison_candidates.h"
@@ -91,19 +92,22 @@ bool AnalysisWorkspace::waitUntilIdle(int timeoutMs) {
     return true;
 }
 
+void AnalysisWorkspace::progressFromWorker(const char* what, int percent) {
+    deliver([this, what, percent] { emit progress(text(what), percent); });
+}
+
 void AnalysisWorkspace::analyse(AnalyseRequest request) {
     const QString chosen = QString::fromStdString(request.chosen);
+    lastRequest_ = request;
     submit(text("分析 ") + chosen, [this, request = std::move(request)] {
-        const auto step = [this](const char* what, int percent) {
-            deliver([this, what, percent] { emit progress(text(what), percent); });
-        };
-        step("分析钢轨数据…", 5);
+        progressFromWorker("分析钢轨数据…", 5);
         analysis_.setInversion(request.inversion);
         auto pair = analysis_.analyseShared(
             request.chosen, request.thresholds,
             [&](const PanelMessage&, std::intptr_t, const std::shared_ptr<const PairResult>&,
                 std::size_t rail) {
-                step(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…", rail == 0 ? 10 : 35);
+                progressFromWorker(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…",
+                                   rail == 0 ? 10 : 35);
             });
         // Placed by the km-post correction and chainage the library keeps,
         // before anyone sees it.
@@ -118,41 +122,107 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
         // What the engine and the pair before this one held goes back to
         // the system, not only to the allocator.
         platform::returnFreedMemory();
-        deliver([this, pair] {
-            pair_ = pair;
-            assessment_.reset();
-            stored_.reset();
-            comparison_.reset();
-            history_.reset();
-            emit pairAnalysed(pair_);
-        });
+        keepOnWorker(pair, request.acceptance);
+    });
+}
 
-        step("验收评估…", 60);
-        auto judged = std::make_shared<const assessment::PairAssessment>(
-            assessPair(*pair, request.acceptance));
-        deliver([this, judged] {
-            assessment_ = judged;
-            emit pairAssessed(assessment_);
-        });
+void AnalysisWorkspace::keepOnWorker(const std::shared_ptr<const PairResult>& pair,
+                                     const assessment::AcceptanceSettings& acceptance) {
+    deliver([this, pair] {
+        pair_ = pair;
+        assessment_.reset();
+        stored_.reset();
+        comparison_.reset();
+        history_.reset();
+        emit pairAnalysed(pair_);
+    });
 
-        runs::StoredRun run = runs::storedRunOf(*pair, *judged);
-        if (run.rails.empty()) {
-            return;  // nothing analysed to keep
+    progressFromWorker("验收评估…", 60);
+    auto judged = std::make_shared<const assessment::PairAssessment>(assessPair(*pair, acceptance));
+    deliver([this, judged] {
+        assessment_ = judged;
+        emit pairAssessed(assessment_);
+    });
+
+    runs::StoredRun run = runs::storedRunOf(*pair, *judged);
+    if (run.rails.empty()) {
+        return;  // nothing analysed to keep
+    }
+    progressFromWorker("存入运行库…", 75);
+    if (runs::RunLibrary* library = this->library()) {
+        std::string error;
+        run.id = library->store(run, error);
+        if (run.id == 0) {
+            sayFromWorker(error);
+            library_.reset();  // a server that went away is asked again next time
         }
-        step("存入运行库…", 75);
-        if (runs::RunLibrary* library = this->library()) {
-            std::string error;
-            run.id = library->store(run, error);
-            if (run.id == 0) {
-                sayFromWorker(error);
-                library_.reset();  // a server that went away is asked again next time
-            }
+    }
+    deliver([this, run] { stored_ = run; });
+    if (run.id != 0) {
+        progressFromWorker("历史趋势…", 90);
+        traceOnWorker(run);  // the history page is filled with the pair
+    }
+}
+
+void AnalysisWorkspace::placeAgain(
+    const QString& what,
+    std::function<bool(runs::RunLibrary&, PairResult&, chainage::ChainageTable&, std::string&)>
+        change) {
+    const std::shared_ptr<const PairResult> pair = pair_;
+    if (!pair || !lastRequest_) {
+        return;
+    }
+    submit(what,
+           [this, what, pair, change = std::move(change), acceptance = lastRequest_->acceptance] {
+               runs::RunLibrary* library = this->library();
+               if (library == nullptr) {
+                   sayFromWorker(what.toStdString() + "：未能打开运行库，未作更改");
+                   return;
+               }
+               std::string error;
+               auto table = library->chainage(runs::lineOf(*pair), error);
+               // A copy is placed: the pair shown stays whole until the new one
+               // is delivered.
+               auto placed = std::make_shared<PairResult>(*pair);
+               if (!table || !change(*library, *placed, *table, error)) {
+                   sayFromWorker(what.toStdString() + "：" + error);
+                   return;
+               }
+               keepOnWorker(placed, acceptance);
+           });
+}
+
+void AnalysisWorkspace::correctKmPosts(const chainage::RunCorrection& correction) {
+    placeAgain(text("里程校正"), [correction](runs::RunLibrary& library, PairResult& pair,
+                                              chainage::ChainageTable& table, std::string& error) {
+        // Tried first: a correction that does not fit the pair is not kept.
+        return placePair(pair, correction, table, error) &&
+               library.correct(runs::pairIdentity(pair), correction, error);
+    });
+}
+
+void AnalysisWorkspace::undoKmPostCorrection(const std::string& by, const std::string& at,
+                                             const std::string& why) {
+    placeAgain(text("撤销里程校正"),
+               [by, at, why](runs::RunLibrary& library, PairResult& pair,
+                             chainage::ChainageTable& table, std::string& error) {
+                   const std::string identity = runs::pairIdentity(pair);
+                   if (!library.undoCorrection(identity, by, at, why, error)) {
+                       return false;
+                   }
+                   const auto inForce = library.correction(identity, error);
+                   return inForce && placePair(pair, *inForce, table, error);
+               });
+}
+
+void AnalysisWorkspace::setChainage(const chainage::ChainageTable& breaks) {
+    placeAgain(text("线路里程表"), [breaks](runs::RunLibrary& library, PairResult& pair,
+                                            chainage::ChainageTable& table, std::string& error) {
+        if (!library.setChainage(runs::lineOf(pair), breaks, error)) {
+            return false;
         }
-        deliver([this, run] { stored_ = run; });
-        if (run.id != 0) {
-            step("历史趋势…", 90);
-            traceOnWorker(run);  // the history page is filled with the pair
-        }
+        table = breaks;
+        return placePair(pair, pair.correction, table, error);
     });
 }
 

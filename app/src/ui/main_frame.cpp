@@ -241,6 +241,12 @@ void CMainFrame::onCommand(int id) {
         case ID_BTN_ACCEPTANCE_SETTINGS:
             sendToPanel(PanelSlot::AnalysisControl, PanelCode::EditAcceptance);
             break;
+        case ID_BTN_KM_CORRECTION:
+            sendToPanel(PanelSlot::AnalysisControl, PanelCode::EditKmCorrection);
+            break;
+        case ID_BTN_CHAINAGE:
+            sendToPanel(PanelSlot::AnalysisControl, PanelCode::EditChainage);
+            break;
         case ID_BTN_COMPARE_RUNS:
             sendToPanel(PanelSlot::RunLibraryService, PanelCode::CompareRuns);
             break;

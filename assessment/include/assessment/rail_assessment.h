@@ -7,6 +7,7 @@
 
 #include "assessment/band_acceptance.h"
 #include "assessment/roughness_spectrum.h"
+#include "chainage/chainage_table.h"
 #include "recording/sensor_frame.h"
 
 namespace sundrel::assessment {
@@ -42,6 +43,8 @@ struct RailAssessment {
 struct PairAssessment {
     AcceptanceSettings settings;
     std::vector<RailAssessment> rails;
+    // The line's chainage the positions are in: what their km-posts read.
+    chainage::ChainageTable chainage;
 
     const RailAssessment* rail(recording::RailSide side) const;
     // Whether a rail's inversion could not see spectrum band `b` whole.

@@ -28,10 +28,12 @@ enum class PanelCode : std::uintptr_t {
     ExportReport = 20,  // S write the spreadsheet report
     // 21, 25, 26 and 27 carried C++ objects between the analysis windows;
     // the analysis workspace's typed signals carry them now.
-    EditAcceptance = 22,   // S ribbon: edit the acceptance settings
-    CompareRuns = 23,      // S ribbon: compare the pair with another run
-    ShowHistory = 24,      // S ribbon: each section's history
-    ExportPdfReport = 28,  // S write the printed (PDF) report
+    EditAcceptance = 22,    // S ribbon: edit the acceptance settings
+    CompareRuns = 23,       // S ribbon: compare the pair with another run
+    ShowHistory = 24,       // S ribbon: each section's history
+    ExportPdfReport = 28,   // S write the printed (PDF) report
+    EditKmCorrection = 29,  // S ribbon: correct the km-posts of the pair shown
+    EditChainage = 30,      // S ribbon: the chainage breaks of the pair's line
 };
 
 // Where each window is registered. Slots 11 to 37.

@@ -52,6 +52,25 @@ public:
         editAcceptance_ = std::move(editor);
     }
     void editAcceptance();
+    // What "里程校正" asks: the dialog, or a test's answer (none: cancelled);
+    // undo puts back the correction before the one in force.
+    struct KmCorrectionAnswer {
+        bool undo = false;
+        chainage::RunCorrection correction;  // its by and why also go with an undo
+    };
+    void setKmCorrectionEditor(
+        std::function<std::optional<KmCorrectionAnswer>(const chainage::RunCorrection&)> editor) {
+        editKmCorrection_ = std::move(editor);
+    }
+    // What "线路里程表" asks for the pair's line: the dialog, or a test's
+    // answer (none: cancelled).
+    void setChainageEditor(std::function<std::optional<chainage::ChainageTable>(
+                               const std::string& line, const chainage::ChainageTable&)>
+                               editor) {
+        editChainage_ = std::move(editor);
+    }
+    void editKmCorrection();
+    void editChainage();
     // Judges the pair shown again by the acceptance settings in force; the
     // acceptance and spectrum views follow.
     void assessLastPair();
@@ -96,7 +115,9 @@ signals:
 
 private:
     void buildGrid();
-    void showAcquisitionInfo(const AnalysisInfoBlock& info);
+    void showAcquisitionInfo(const AnalysisInfoBlock& info,
+                             const chainage::ChainageTable& chainage);
+    void showCorrection(const chainage::RunCorrection& correction);
     void clearViews();
     // An analysed pair reaches the views, rail by rail, in the engine's
     // order: showRail queues its rail's steps.
@@ -135,6 +156,11 @@ private:
     std::function<std::optional<assessment::AcceptanceSettings>(
         const assessment::AcceptanceSettings&)>
         editAcceptance_;
+    std::function<std::optional<KmCorrectionAnswer>(const chainage::RunCorrection&)>
+        editKmCorrection_;
+    std::function<std::optional<chainage::ChainageTable>(const std::string&,
+                                                         const chainage::ChainageTable&)>
+        editChainage_;
     RunLibraryService* library_ = nullptr;
 };
 

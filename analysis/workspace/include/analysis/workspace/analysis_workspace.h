@@ -65,6 +65,15 @@ public:
     void analyse(AnalyseRequest request);
     // Judges the pair shown again by other acceptance settings.
     void reassess(const assessment::AcceptanceSettings& acceptance);
+    // Km-posts of the pair shown, kept in the run library and never in its
+    // recordings; each places the pair again, judges and stores it, or says
+    // why nothing changed (a correction that does not fit, no library).
+    // A correction made now.
+    void correctKmPosts(const chainage::RunCorrection& correction);
+    // Puts back the correction before the one in force.
+    void undoKmPostCorrection(const std::string& by, const std::string& at, const std::string& why);
+    // Replaces the chainage breaks of the pair's line.
+    void setChainage(const chainage::ChainageTable& breaks);
     // The runs 前后对比 offers for the stored pair (candidatesListed).
     void listComparisonCandidates();
     // Compares the stored pair with a run of the library (runId) or a
@@ -120,6 +129,17 @@ private:
     // Worker side: the stored run's km range through its line's runs.
     void traceOnWorker(const runs::StoredRun& run);
     void sayFromWorker(const std::string& text);
+    void progressFromWorker(const char* what, int percent);
+    // Worker side: delivers an analysed pair, judges it, stores it and
+    // traces its history.
+    void keepOnWorker(const std::shared_ptr<const PairResult>& pair,
+                      const assessment::AcceptanceSettings& acceptance);
+    // Places a copy of the pair shown again after `change` (on the worker,
+    // with the library and the line's chainage) and keeps it.
+    void placeAgain(
+        const QString& what,
+        std::function<bool(runs::RunLibrary&, PairResult&, chainage::ChainageTable&, std::string&)>
+            change);
 
     // Window thread.
     std::shared_ptr<const PairResult> pair_;
@@ -128,6 +148,7 @@ private:
     std::shared_ptr<const runs::RunComparison> comparison_;
     std::shared_ptr<const PairHistory> history_;
     int jobs_ = 0;  // asked and not yet answered
+    std::optional<AnalyseRequest> lastRequest_;
 
     // From the worker to the window thread.
     std::mutex deliveriesMutex_;
