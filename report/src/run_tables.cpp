@@ -90,8 +90,8 @@ TextTable alignmentTable(const runs::RunComparison& comparison) {
     TextTable table = {{"钢轨", "起点", "终点", "对齐偏移(m)", "相关系数", "结果"}};
     for (const runs::RailComparison& rail : comparison.rails) {
         for (const assessment::PieceAlignment& piece : rail.pieces) {
-            table.push_back({railName(rail.side), recording::kmPostText(piece.fromM),
-                             recording::kmPostText(piece.toM),
+            table.push_back({railName(rail.side), comparison.chainage.postText(piece.fromM),
+                             comparison.chainage.postText(piece.toM),
                              piece.placed() ? fixedText(piece.offsetM, 2) : "",
                              fixedText(piece.correlation, 3),
                              assessment::placementText(piece.placement)});
@@ -151,8 +151,8 @@ void addComparisonSheet(ReportContent& report, const runs::RunComparison& compar
 TextTable historyTable(const runs::SectionHistory& history) {
     TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"}};
     for (const runs::HistoryStretch& stretch : history.stretches) {
-        const std::string range =
-            recording::kmPostText(stretch.fromM) + "-->" + recording::kmPostText(stretch.toM);
+        const std::string range = history.chainage.postText(stretch.fromM) + "-->" +
+                                  history.chainage.postText(stretch.toM);
         for (const runs::HistoryValue& v : stretch.values) {
             table.push_back({range, analysis::startTimeText(history.runs[v.run].startTime, 14),
                              railName(v.side), fixedText(v.peakToPeakMm, 3),

@@ -22,6 +22,7 @@ RunComparison compareRuns(const StoredRun& before, const StoredRun& after) {
     RunComparison comparison;
     comparison.beforeStartTime = before.startTime;
     comparison.afterStartTime = after.startTime;
+    comparison.chainage = after.chainage;
     for (const StoredRail& later : after.rails) {
         const StoredRail* earlier = before.rail(later.side);
         if (earlier == nullptr) {

@@ -836,6 +836,17 @@ std::optional<StoredRun> RunLibrary::load(std::int64_t id, bool withProfiles, st
     if (!run && error != nullptr) {
         *error = "运行库已损坏（" + location_.describe() + "）：" + problem;
     }
+    if (run) {
+        // The km-posts its positions read as: its line's chainage.
+        std::optional<chainage::ChainageTable> table = chainage(run->line, problem);
+        if (!table) {
+            if (error != nullptr) {
+                *error = problem;
+            }
+            return std::nullopt;
+        }
+        run->chainage = std::move(*table);
+    }
     return run;
 }
 

@@ -36,6 +36,11 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
     }
     SectionHistory history;
     history.line = line;
+    const auto table = library.chainage(line, error);
+    if (!table) {
+        return std::nullopt;
+    }
+    history.chainage = *table;
     history.band = band;
     // The stretch of each value, counted from `low`: the positions are
     // checked (within ±10 000 km), so the index fits whatever they are.

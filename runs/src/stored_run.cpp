@@ -173,6 +173,7 @@ StoredRun storedRunOf(const analysis::PairResult& pair,
         run.rails.push_back(std::move(rail));
     }
     run.identity = runIdentity(run);
+    run.chainage = pair.chainage;
     return run;
 }
 

@@ -253,6 +253,8 @@ TEST_P(KmPostLibraryTest, EachLineKeepsItsChainage) {
     EXPECT_EQ(library_->chainage("京沪线下行", error), *table);
     EXPECT_EQ(library_->chainage("京广线", error), chainage::ChainageTable{});
     EXPECT_EQ(library_->chainageLines(error), std::vector<std::string>{"京沪线下行"});
+    // The history of the line reads its positions by the same breaks.
+    EXPECT_EQ(testing::historyOf(*library_, "京沪线下行", 12000, 13000, 0).chainage, *table);
     ASSERT_TRUE(library_->setChainage("京沪线下行", {}, error)) << error;
     EXPECT_TRUE(library_->chainage("京沪线下行", error)->empty());
 }

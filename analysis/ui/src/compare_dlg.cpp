@@ -194,7 +194,8 @@ void CCompareDlg::show() {
         }
         QStringList pieces;
         for (const assessment::PieceAlignment& piece : rail->pieces) {
-            const QString from = QString::fromStdString(recording::kmPostText(piece.fromM));
+            const QString from =
+                QString::fromStdString(comparison_->chainage.postText(piece.fromM));
             const QString how = core::uiText(assessment::placementText(piece.placement));
             pieces << (piece.placed() ? core::uiText("%1 %2 m（%3）")
                                             .arg(from, number(piece.offsetM, 2, true), how)

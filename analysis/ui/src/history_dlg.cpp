@@ -99,8 +99,9 @@ void CHistoryDlg::showStretches() {
         stretch_->clear();
         if (history_) {
             for (const runs::HistoryStretch& s : (*history_)[0].stretches) {
-                stretch_->addItem(QString::fromStdString(recording::kmPostText(s.fromM) + "-->" +
-                                                         recording::kmPostText(s.toM)));
+                const chainage::ChainageTable& posts = (*history_)[0].chainage;
+                stretch_->addItem(QString::fromStdString(posts.postText(s.fromM) + "-->" +
+                                                         posts.postText(s.toM)));
             }
         }
     }

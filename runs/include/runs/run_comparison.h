@@ -56,6 +56,8 @@ struct RunComparison {
     // Said when a rail's profiles were made by different inversions (UTF-8):
     // part of a change near 47, 79 and 118 mm and beyond 2 m may be theirs.
     std::string inversionNote;
+    // The later run's line chainage: what its positions read as.
+    chainage::ChainageTable chainage;
 };
 
 // "四传感器", "三传感器（噪声自适应）", "三传感器" for a stored rail's inversion

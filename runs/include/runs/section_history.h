@@ -40,6 +40,7 @@ struct SectionHistory {
     std::size_t band = 0;
     std::vector<HistoryRun> runs;  // by start time
     std::vector<HistoryStretch> stretches;
+    chainage::ChainageTable chainage;  // the line's: what the positions read as
 };
 
 // None, with the reason in `error`, for a range that is not finite or lies

@@ -63,6 +63,9 @@ struct StoredRun {
     assessment::AcceptanceSettings acceptance;
     std::string analysedAt;         // ISO 8601, UTC
     std::vector<StoredRail> rails;  // left before right
+    // The line's chainage its positions are in (not stored with the run:
+    // the library keeps each line's).
+    chainage::ChainageTable chainage;
 
     const StoredRail* rail(recording::RailSide side) const;
 };
