@@ -13,6 +13,14 @@ constexpr int kFarthestKm = 10000;
 // A boundary this close to a km's end is the next km's first post.
 constexpr double kEndToleranceM = 1e-6;
 
+// The km a number of metres falls in, held to what an int holds (positions
+// that far out are refused before they are stored; this keeps the casts
+// defined).
+int kmOf(double metres) {
+    const double km = std::floor(metres / 1000);
+    return static_cast<int>(std::clamp(km, -2e9, 2e9));
+}
+
 std::string breakText(int km) {
     return "K" + std::to_string(km);
 }
@@ -70,8 +78,7 @@ double ChainageTable::lineMetresOfNominal(double nominalM) const {
     if (breaks_.empty() || !std::isfinite(nominalM)) {
         return nominalM;
     }
-    const double km = std::floor(nominalM / 1000);
-    return nominalM + offsetBefore(static_cast<int>(km));
+    return nominalM + offsetBefore(kmOf(nominalM));
 }
 
 bool ChainageTable::beforeBreaks(double lineMetres) const {
@@ -92,8 +99,8 @@ Post ChainageTable::postAt(double lineMetres) const {
         offset += b.lengthM - 1000;
     }
     const double shifted = lineMetres - offset;
-    const double km = std::floor(shifted / 1000);
-    return {static_cast<int>(km), shifted - km * 1000};
+    const int km = kmOf(shifted);
+    return {km, shifted - km * 1000.0};
 }
 
 std::string ChainageTable::postText(double lineMetres) const {
