@@ -18,7 +18,7 @@ constexpr double kEndToleranceM = 1e-6;
 // defined).
 int kmOf(double metres) {
     const double km = std::floor(metres / 1000);
-    return static_cast<int>(std::clamp(km, -2e9, 2e9));
+    return std::isnan(km) ? 0 : static_cast<int>(std::clamp(km, -2e9, 2e9));
 }
 
 std::string breakText(int km) {
