@@ -58,7 +58,10 @@ void expectSameJudgement(const Judged& a, const Judged& b) {
         for (std::size_t s = 0; s < x.sections.size(); ++s) {
             EXPECT_STREQ(x.sections[s].range, y.sections[s].range) << s;
             for (std::size_t band = 0; band < 4; ++band) {
-                EXPECT_EQ(x.sections[s].bands[band].ratio, y.sections[s].bands[band].ratio);
+                // Copies: the records are packed, a reference would be misaligned.
+                const float a = x.sections[s].bands[band].ratio;
+                const float b = y.sections[s].bands[band].ratio;
+                EXPECT_EQ(a, b);
                 EXPECT_STREQ(x.sections[s].bands[band].position,
                              y.sections[s].bands[band].position);
             }
