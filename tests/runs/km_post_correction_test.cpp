@@ -59,9 +59,9 @@ void expectSameJudgement(const Judged& a, const Judged& b) {
             EXPECT_STREQ(x.sections[s].range, y.sections[s].range) << s;
             for (std::size_t band = 0; band < 4; ++band) {
                 // Copies: the records are packed, a reference would be misaligned.
-                const float a = x.sections[s].bands[band].ratio;
-                const float b = y.sections[s].bands[band].ratio;
-                EXPECT_EQ(a, b);
+                const float ratioA = x.sections[s].bands[band].ratio;
+                const float ratioB = y.sections[s].bands[band].ratio;
+                EXPECT_EQ(ratioA, ratioB);
                 EXPECT_STREQ(x.sections[s].bands[band].position,
                              y.sections[s].bands[band].position);
             }
