@@ -80,72 +80,6 @@ std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& s
     return std::nullopt;
 }
 
-void movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth,
-                      std::span<double> result) {
-    // Van Herk / Gil-Werman: the signal, padded by halfWidth on both sides
-    // with values that never win, is cut into blocks of one window; within
-    // each block a running extreme from the right is kept, and one from the
-    // left is carried along. A window spans the tail of one block and the
-    // head of the next: its extreme is the better of the two running values
-    // at its ends. Two straight passes, whatever the window.
-    const std::size_t n = std::min(signal.size(), result.size());
-    if (n == 0) {
-        return;
-    }
-    const std::size_t half = std::min(halfWidth, n);
-    const std::size_t window = 2 * half + 1;
-    const std::size_t padded = n + 2 * half;
-    const double inf = std::numeric_limits<double>::infinity();
-    const auto high = [&](std::size_t j) {
-        return j >= half && j - half < n ? signal[j - half] : -inf;
-    };
-    const auto low = [&](std::size_t j) {
-        return j >= half && j - half < n ? signal[j - half] : inf;
-    };
-    // Kept between calls: fresh pages of a record's size cost more than the passes.
-    thread_local std::vector<double> highFromRight;
-    thread_local std::vector<double> lowFromRight;
-    highFromRight.resize(padded);
-    lowFromRight.resize(padded);
-    std::size_t blockStart = (padded - 1) / window * window;  // of the last block
-    for (std::size_t j = padded; j-- > 0;) {
-        if (j + 1 == padded || j + 1 == blockStart) {
-            if (j + 1 == blockStart) {
-                blockStart -= window;
-            }
-            highFromRight[j] = high(j);
-            lowFromRight[j] = low(j);
-        } else {
-            highFromRight[j] = std::max(high(j), highFromRight[j + 1]);
-            lowFromRight[j] = std::min(low(j), lowFromRight[j + 1]);
-        }
-    }
-    // From the left, carried: sample i's window is padded[i .. i + window - 1],
-    // and its last index moves on by one with i.
-    double highFromLeft = -inf;
-    double lowFromLeft = inf;
-    std::size_t inBlock = 0;  // place of the window's last index in its block
-    const auto advance = [&](std::size_t last) {
-        highFromLeft = inBlock == 0 ? high(last) : std::max(highFromLeft, high(last));
-        lowFromLeft = inBlock == 0 ? low(last) : std::min(lowFromLeft, low(last));
-        inBlock = inBlock + 1 == window ? 0 : inBlock + 1;
-    };
-    for (std::size_t last = 0; last + 1 < window; ++last) {
-        advance(last);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        advance(i + window - 1);
-        result[i] =
-            std::max(highFromRight[i], highFromLeft) - std::min(lowFromRight[i], lowFromLeft);
-    }
-}
-
-std::vector<double> movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth) {
-    std::vector<double> result(signal.size());
-    movingPeakToPeak(signal, halfWidth, result);
-    return result;
-}
-
 BandAssessment assessBand(std::span<const double> signal, std::span<const double> distances,
                           std::span<const recording::SampleSpan> sections, std::size_t band,
                           const AcceptanceSettings& settings) {
@@ -161,14 +95,8 @@ BandAssessment assessBand(std::span<const double> signal, std::span<const double
     // A limit of 0 judges nothing: no sample exceeds it.
     const double limit = limitMm > 0 ? limitMm : std::numeric_limits<double>::infinity();
 
-    // Kept between calls: fresh pages of a record's size cost more than the passes.
-    thread_local std::vector<double> peakToPeak;
-    peakToPeak.resize(signal.size());
-    if (valid.end > valid.first) {
-        const std::size_t count = valid.end - valid.first;
-        movingPeakToPeak(signal.subspan(valid.first, count), halfWidth,
-                         std::span<double>(peakToPeak).subspan(valid.first, count));
-    }
+    // The filtered samples' window peak-to-peak, read in track order.
+    PeakToPeakReader peakToPeak(signal.subspan(valid.first, valid.end - valid.first), halfWidth);
     // One pass over the filtered samples, section by section (the sections
     // cut the record without gap or overlap): their tallies, the run's as
     // their sum, and the stretches, joined across gaps shorter than a window.
@@ -181,7 +109,7 @@ BandAssessment assessBand(std::span<const double> signal, std::span<const double
         Tally tally;
         tally.samples = to - from;
         for (std::size_t i = from; i < to; ++i) {
-            const double value = peakToPeak[i];
+            const double value = peakToPeak(i - valid.first);
             tally.largest = std::max(tally.largest, value);
             // A window of exactly the limit does not exceed.
             if (!(value > limit)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,60 @@ TEST(MovingPeakToPeak, EqualsAScanOfEveryWindow) {
                     std::minmax_element(signal.begin() + from, signal.begin() + to + 1);
                 ASSERT_EQ(fast[i], *hi - *lo) << n << " " << half << " " << i;
             }
+        }
+    }
+}
+
+// The window extremes by another method (monotonic queues), for records
+// too long to scan every window of.
+std::vector<double> slidingPeakToPeak(const std::vector<double>& signal, std::size_t half) {
+    const std::size_t n = signal.size();
+    std::deque<std::size_t> highs;
+    std::deque<std::size_t> lows;
+    std::vector<double> result(n);
+    std::size_t next = 0;  // the next sample to enter a window
+    for (std::size_t i = 0; i < n; ++i) {
+        for (; next < n && next <= i + half; ++next) {
+            while (!highs.empty() && signal[highs.back()] <= signal[next]) {
+                highs.pop_back();
+            }
+            while (!lows.empty() && signal[lows.back()] >= signal[next]) {
+                lows.pop_back();
+            }
+            highs.push_back(next);
+            lows.push_back(next);
+        }
+        const std::size_t from = i > half ? i - half : 0;
+        while (highs.front() < from) {
+            highs.pop_front();
+        }
+        while (lows.front() < from) {
+            lows.pop_front();
+        }
+        result[i] = signal[highs.front()] - signal[lows.front()];
+    }
+    return result;
+}
+
+// Records of several chunks: every window across a seam between two chunks
+// sees both sides of it, whether the whole record is asked for at once or
+// sample by sample.
+TEST(MovingPeakToPeak, ChunksJoinWithoutASeam) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, 1);
+    const std::size_t n = 2 * assessment::kPeakToPeakChunk + 123;
+    std::vector<double> signal(n);
+    for (double& v : signal) {
+        v = noise(random);
+    }
+    // A spike just past a seam, which windows before the seam must see.
+    signal[assessment::kPeakToPeakChunk + 3] = 50;
+    for (const std::size_t half : {0u, 7u, 2500u, 40000u}) {
+        const std::vector<double> expected = slidingPeakToPeak(signal, half);
+        ASSERT_EQ(assessment::movingPeakToPeak(signal, half), expected) << half;
+        assessment::PeakToPeakReader reader(signal, half);
+        for (std::size_t i = 0; i < n; i += 1 + i % 5) {
+            ASSERT_EQ(reader(i), expected[i]) << half << " " << i;
         }
     }
 }

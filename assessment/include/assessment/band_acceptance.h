@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assessment/moving_peak_to_peak.h"
 #include "recording/record_sections.h"
 
 namespace sundrel::assessment {
@@ -50,16 +51,6 @@ std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& s
 // Samples at the ends of each band that the band filter leaves at zero
 // (half its kernel): they take no part in the acceptance.
 inline constexpr std::array<std::size_t, 4> kBandFilterDelay = {139, 52, 139, 209};
-
-// The peak-to-peak (maximum minus minimum) of `signal` over the window of
-// `halfWidth` samples either side of each sample, clipped to the signal: one
-// value per sample, in O(n) whatever the window (running extremes per block
-// of one window, van Herk / Gil-Werman).
-std::vector<double> movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth);
-// The same into `result` (as many values as the signal has). Keeps scratch of
-// the longest signal it met, per thread.
-void movingPeakToPeak(std::span<const double> signal, std::size_t halfWidth,
-                      std::span<double> result);
 
 // One band judged over some stretch of track.
 struct BandAcceptance {
