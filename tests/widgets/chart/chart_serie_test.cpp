@@ -5,6 +5,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "widgets/chart_model.h"
@@ -198,6 +199,52 @@ TEST_F(SerieTest, SharedColumnsReadAsCopiedPointsAndAreCopiedOnChange) {
     std::reverse(x->begin(), x->end());
     curve->sharePoints(x, y);
     EXPECT_TRUE(curve->sharesPoints());
+}
+
+// Y values kept as floats read as those floats, widened: point for point,
+// in their order, nearest, extent and envelope as the doubles they make; the
+// first change copies them.
+TEST_F(SerieTest, FloatColumnsReadAsTheirValuesWidened) {
+    auto x = std::make_shared<std::vector<double>>(5000);
+    auto y = std::make_shared<std::vector<float>>(5000);
+    auto widened = std::make_shared<std::vector<double>>(5000);
+    for (std::size_t i = 0; i < x->size(); ++i) {
+        (*x)[i] = 100.0 + 0.02 * static_cast<double>(i);
+        (*y)[i] = static_cast<float>(0.1 * std::sin(0.013 * static_cast<double>(i)));
+        (*widened)[i] = static_cast<double>((*y)[i]);
+    }
+    CChartLineSerie* doubles = chart.createLineSerie();
+    curve->sharePoints(x, y);
+    doubles->sharePoints(x, widened);
+    EXPECT_TRUE(curve->sharesPoints());
+    EXPECT_EQ(y.use_count(), 2);
+    const ChartPoints points = curve->points();
+    EXPECT_EQ(points.yFloatAddress(0), y->data());
+    EXPECT_EQ(points.yAddress(0), nullptr);
+    ASSERT_EQ(points.size(), 5000u);
+    const ChartPoints expected = doubles->points();
+    EXPECT_TRUE(
+        std::equal(points.begin(), points.end(), expected.begin(), expected.end(),
+                   [](SChartXYPoint a, SChartXYPoint b) { return a.X == b.X && a.Y == b.Y; }));
+    const ChartPoints tail = points.subspan(4000, 10);
+    EXPECT_EQ(tail[3].Y, (*widened)[4003]);
+    EXPECT_EQ(tail.back().X, (*x)[4009]);
+    EXPECT_EQ(curve->nearestByX(150.005), doubles->nearestByX(150.005));
+    EXPECT_EQ(curve->extent(false)->minimum, doubles->extent(false)->minimum);
+    for (const auto& [first, end] :
+         {std::pair{0u, 5000u}, std::pair{10u, 4000u}, std::pair{777u, 778u}}) {
+        const ChartYRange a = curve->envelopeIndex().range(points, first, end);
+        const ChartYRange b = doubles->envelopeIndex().range(expected, first, end);
+        EXPECT_EQ(a.low, b.low) << first;
+        EXPECT_EQ(a.high, b.high) << first;
+    }
+
+    curve->addPoint(300.0, 7.0);
+    EXPECT_FALSE(curve->sharesPoints());
+    EXPECT_EQ(y.use_count(), 1);
+    ASSERT_EQ(curve->pointCount(), 5001u);
+    EXPECT_EQ(curve->point(4999).Y, (*widened)[4999]);
+    EXPECT_EQ(curve->point(5000).Y, 7.0);
 }
 
 TEST(SerieExtent, IgnoresNonFiniteValuesAndBarsIncludeAFixedBaseLine) {

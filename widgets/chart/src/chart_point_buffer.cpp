@@ -6,6 +6,9 @@
 namespace sundrel::widgets {
 
 ChartPoints ChartPointBuffer::points() const {
+    if (sharedYFloat_) {
+        return {sharedX_->data(), sharedYFloat_->data(), sharedCount_};
+    }
     if (shared()) {
         return {sharedX_->data(), sharedY_->data(), 1, sharedCount_};
     }
@@ -21,15 +24,10 @@ void ChartPointBuffer::own() {
     if (!shared()) {
         return;
     }
-    const Column x = std::move(sharedX_);
-    const Column y = std::move(sharedY_);
-    const std::size_t count = sharedCount_;
-    sharedX_.reset();
-    sharedY_.reset();
-    sharedCount_ = 0;
-    storage_.clear();
-    start_ = 0;
-    append(x->data(), y->data(), count);
+    const ChartPoints columns = points();
+    std::vector<SChartXYPoint> copied(columns.begin(), columns.end());
+    clear();
+    storage_.swap(copied);
 }
 
 void ChartPointBuffer::share(Column x, Column y) {
@@ -40,6 +38,16 @@ void ChartPointBuffer::share(Column x, Column y) {
     sharedCount_ = std::min(x->size(), y->size());
     sharedX_ = std::move(x);
     sharedY_ = std::move(y);
+}
+
+void ChartPointBuffer::share(Column x, FloatColumn y) {
+    clear();
+    if (x == nullptr || y == nullptr) {
+        return;
+    }
+    sharedCount_ = std::min(x->size(), y->size());
+    sharedX_ = std::move(x);
+    sharedYFloat_ = std::move(y);
 }
 
 void ChartPointBuffer::reserveForAppend(std::size_t count) {
@@ -102,6 +110,7 @@ void ChartPointBuffer::clear() {
     start_ = 0;
     sharedX_.reset();
     sharedY_.reset();
+    sharedYFloat_.reset();
     sharedCount_ = 0;
 }
 

@@ -107,6 +107,15 @@ void CChartXYSerie::addPoints(const double* x, const double* y, std::size_t coun
 
 void CChartXYSerie::sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::Column y) {
     points_.share(std::move(x), std::move(y));
+    pointsShared();
+}
+
+void CChartXYSerie::sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::FloatColumn y) {
+    points_.share(std::move(x), std::move(y));
+    pointsShared();
+}
+
+void CChartXYSerie::pointsShared() {
     envelope_.clear();
     if (ordering_ != ChartPointOrdering::None && sortFrom(0)) {
         envelope_.invalidate();  // out of order: copied and sorted

@@ -31,9 +31,10 @@ struct ChartYRange {
 // finite: only then is a run of points a run of screen columns without breaks.
 class ChartEnvelopeIndex {
 public:
-    // 16 keeps the levels at a fifteenth of the points, half of what 8 took,
-    // at no measurable cost in a paint.
-    static constexpr std::size_t kFanout = 16;
+    // 32 keeps the levels at a thirty-first of the points, half of what 16
+    // took (and a quarter of 8's), at no measurable cost in a paint
+    // (bench/chart_bench).
+    static constexpr std::size_t kFanout = 32;
 
     // After `count` points were appended at the back of `points`.
     void append(ChartPoints points, std::size_t count);

@@ -27,6 +27,8 @@ namespace sundrel::widgets {
 class ChartPointBuffer {
 public:
     using Column = std::shared_ptr<const std::vector<double>>;
+    // Y values kept for display as floats.
+    using FloatColumn = std::shared_ptr<const std::vector<float>>;
 
     std::size_t size() const { return shared() ? sharedCount_ : storage_.size() - start_; }
     bool empty() const { return size() == 0; }
@@ -45,6 +47,7 @@ public:
     // Replaces the points by the shared columns' (as many as the shorter
     // holds); null columns leave no points.
     void share(Column x, Column y);
+    void share(Column x, FloatColumn y);
 
     // Removes min(count, size()) points from the front.
     void removeFront(std::size_t count);
@@ -64,6 +67,7 @@ private:
     std::size_t moved_ = 0;
     Column sharedX_;
     Column sharedY_;
+    FloatColumn sharedYFloat_;  // instead of sharedY_
     std::size_t sharedCount_ = 0;
 };
 

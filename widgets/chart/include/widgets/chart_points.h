@@ -13,8 +13,9 @@ static_assert(sizeof(SChartXYPoint) == 2 * sizeof(double), "X and Y side by side
 
 // A read-only run of a series' points, read through two strided pointers:
 // points stored side by side and points held as two columns (X values and Y
-// values, shared with the arrays they came from) read alike. Points are
-// returned by value.
+// values, shared with the arrays they came from; the Y values may be floats,
+// kept for display in half the memory) read alike. Points are returned by
+// value.
 class ChartPoints {
 public:
     class Iterator {
@@ -26,10 +27,17 @@ public:
         using reference = SChartXYPoint;
 
         Iterator() = default;
-        Iterator(const double* x, const double* y, std::size_t stride, std::size_t index)
-            : x_(x), y_(y), stride_(stride), index_(index) {}
+        Iterator(const ChartPoints& points, std::size_t index)
+            : x_(points.x_),
+              y_(points.y_),
+              yFloat_(points.yFloat_),
+              stride_(points.stride_),
+              index_(index) {}
 
-        SChartXYPoint operator*() const { return {x_[index_ * stride_], y_[index_ * stride_]}; }
+        SChartXYPoint operator*() const {
+            return {x_[index_ * stride_], yFloat_ != nullptr ? static_cast<double>(yFloat_[index_])
+                                                             : y_[index_ * stride_]};
+        }
         SChartXYPoint operator[](difference_type n) const { return *(*this + n); }
         Iterator& operator++() { return ++index_, *this; }
         Iterator operator++(int) {
@@ -64,6 +72,7 @@ public:
     private:
         const double* x_ = nullptr;
         const double* y_ = nullptr;
+        const float* yFloat_ = nullptr;
         std::size_t stride_ = 2;
         std::size_t index_ = 0;
     };
@@ -71,6 +80,9 @@ public:
     ChartPoints() = default;
     ChartPoints(const double* x, const double* y, std::size_t stride, std::size_t count)
         : x_(x), y_(y), stride_(stride), count_(count) {}
+    // Two columns, the Y values floats.
+    ChartPoints(const double* x, const float* y, std::size_t count)
+        : x_(x), yFloat_(y), stride_(1), count_(count) {}
     // Points side by side.
     ChartPoints(std::span<const SChartXYPoint> points)  // NOLINT: a span is a run of points
         : x_(points.empty() ? nullptr : &points.front().X),
@@ -83,24 +95,41 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     double x(std::size_t i) const { return x_[i * stride_]; }
-    double y(std::size_t i) const { return y_[i * stride_]; }
+    double y(std::size_t i) const {
+        return yFloat_ != nullptr ? static_cast<double>(yFloat_[i]) : y_[i * stride_];
+    }
     SChartXYPoint operator[](std::size_t i) const { return {x(i), y(i)}; }
-    // Where the Y value of point i is kept.
-    const double* yAddress(std::size_t i) const { return y_ + i * stride_; }
+    // Where the Y value of point i is kept; null for Y values kept as floats.
+    const double* yAddress(std::size_t i) const {
+        return yFloat_ != nullptr ? nullptr : y_ + i * stride_;
+    }
+    // Where the Y value of point i is kept as a float; null for doubles.
+    const float* yFloatAddress(std::size_t i) const {
+        return yFloat_ != nullptr ? yFloat_ + i : nullptr;
+    }
     SChartXYPoint front() const { return (*this)[0]; }
     SChartXYPoint back() const { return (*this)[count_ - 1]; }
 
     ChartPoints subspan(std::size_t offset, std::size_t count) const {
-        return {x_ + offset * stride_, y_ + offset * stride_, stride_, count};
+        ChartPoints part = *this;
+        part.x_ += offset * stride_;
+        if (yFloat_ != nullptr) {
+            part.yFloat_ += offset;
+        } else {
+            part.y_ += offset * stride_;
+        }
+        part.count_ = count;
+        return part;
     }
     ChartPoints first(std::size_t count) const { return subspan(0, count); }
 
-    Iterator begin() const { return {x_, y_, stride_, 0}; }
-    Iterator end() const { return {x_, y_, stride_, count_}; }
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, count_}; }
 
 private:
     const double* x_ = nullptr;
     const double* y_ = nullptr;
+    const float* yFloat_ = nullptr;  // instead of y_, in a column
     std::size_t stride_ = 2;
     std::size_t count_ = 0;
 };

@@ -69,6 +69,8 @@ public:
     // without copying them: the series holds a share of the arrays, which
     // must not change. Any later change of the points copies them first.
     void sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::Column y);
+    // The same with Y values kept as floats.
+    void sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::FloatColumn y);
     bool sharesPoints() const { return points_.shared(); }
     // Points moved internally by removals from the front, for cost checks.
     std::size_t movedPoints() const { return points_.movedPoints(); }
@@ -112,6 +114,8 @@ protected:
     void redraw();
 
 private:
+    // After the points were replaced by shared ones.
+    void pointsShared();
     bool keyLess(const SChartXYPoint& a, const SChartXYPoint& b) const;
     // True when points moved.
     bool sortFrom(std::size_t firstUnsorted);
