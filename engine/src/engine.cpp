@@ -55,6 +55,9 @@ void Engine::releaseArrays() {
     for (auto& band : bands_) {
         std::vector<double>().swap(band);
     }
+    if (inversion_) {
+        inversion_->releaseScratch();
+    }
     if (sensorInversion_) {
         sensorInversion_->releaseScratch();
     }

@@ -44,15 +44,22 @@ std::vector<std::complex<double>> chordResponses(std::size_t n) {
     return responses;
 }
 
+std::complex<double> inversionMultiplier(std::size_t k, std::size_t n,
+                                         std::complex<double> response) {
+    if (k == 0) {
+        return 0.0;
+    }
+    if (k < invertedLineEnd(n) && std::abs(response) >= kInversionFloor) {
+        return 1.0 / response;
+    }
+    return 1.0;
+}
+
 std::vector<std::complex<double>> inversionMultipliers(std::size_t n) {
     const std::vector<std::complex<double>> responses = chordResponses(n);
-    std::vector<std::complex<double>> multipliers(responses.size(), 1.0);
-    multipliers[0] = 0.0;
-    const std::size_t end = invertedLineEnd(n);
-    for (std::size_t k = 1; k < end; ++k) {
-        if (std::abs(responses[k]) >= kInversionFloor) {
-            multipliers[k] = 1.0 / responses[k];
-        }
+    std::vector<std::complex<double>> multipliers(responses.size());
+    for (std::size_t k = 0; k < responses.size(); ++k) {
+        multipliers[k] = inversionMultiplier(k, n, responses[k]);
     }
     return multipliers;
 }
@@ -82,11 +89,19 @@ void ProfileInversion::apply(std::span<double> samples) {
         convolution_->apply(samples);
         return;
     }
+    lines_.resize(dft_->lineCount());  // released, perhaps, since the last record
     dft_->forward(samples, lines_);
     for (std::size_t k = 0; k < lines_.size(); ++k) {
         lines_[k] *= multipliers_[k];
     }
     dft_->inverse(lines_, samples);
+}
+
+void ProfileInversion::releaseScratch() {
+    std::vector<std::complex<double>>().swap(lines_);
+    if (dft_) {
+        dft_->releaseBuffers();
+    }
 }
 
 void reconstructProfile(std::span<double> samples) {

@@ -35,6 +35,9 @@ std::vector<std::complex<double>> chordResponses(std::size_t n);
 // by: 0 for line 0 (the mean goes), 1 / chordResponse(k, n) below the
 // Nyquist line where that response is at least 0.2, else 1.
 std::vector<std::complex<double>> inversionMultipliers(std::size_t n);
+// The same for one line, given its response (chordResponses(n)[k]).
+std::complex<double> inversionMultiplier(std::size_t k, std::size_t n,
+                                         std::complex<double> response);
 
 // The inversion of the chord's response for records of one length, prepared
 // once: the same on every record of that length, and preparing it can cost
@@ -54,6 +57,8 @@ public:
 
     // Turns chord samples (n of them) into the rail profile, in place.
     void apply(std::span<double> samples);
+    // Frees the arrays one inversion works in; what was prepared stays.
+    void releaseScratch();
 
     std::size_t size() const { return n_; }
     bool convolves() const { return convolution_ != nullptr; }

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -63,15 +64,17 @@ std::size_t RealDft::fastLength(std::size_t atLeast) {
     return best;
 }
 
-// FFTW's real transforms of length n.
+// FFTW's real transforms of length n. The plans are kept; the buffers they
+// run on are allocated when a transform needs them and may be freed between
+// records (fftw_malloc aligns every buffer alike, so a plan runs on any).
 struct RealDft::Direct {
-    explicit Direct(std::size_t n)
-        : record(n),
-          lines(n / 2 + 1),
-          forward(fftw_plan_dft_r2c_1d(static_cast<int>(n), record.data, raw(lines.data),
-                                       FFTW_ESTIMATE)),
-          backward(fftw_plan_dft_c2r_1d(static_cast<int>(n), raw(lines.data), record.data,
-                                        FFTW_ESTIMATE)) {}
+    explicit Direct(std::size_t length) : n(length) {
+        allocate();
+        forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), record->data, raw(lines->data),
+                                       FFTW_ESTIMATE);
+        backward = fftw_plan_dft_c2r_1d(static_cast<int>(n), raw(lines->data), record->data,
+                                        FFTW_ESTIMATE);
+    }
     ~Direct() {
         fftw_destroy_plan(forward);
         fftw_destroy_plan(backward);
@@ -79,10 +82,23 @@ struct RealDft::Direct {
     Direct(const Direct&) = delete;
     Direct& operator=(const Direct&) = delete;
 
-    FftwBuffer<double> record;
-    FftwBuffer<std::complex<double>> lines;
-    fftw_plan forward;
-    fftw_plan backward;
+    // The buffers, allocated again when they were freed.
+    void allocate() {
+        if (!record) {
+            record = std::make_unique<FftwBuffer<double>>(n);
+            lines = std::make_unique<FftwBuffer<std::complex<double>>>(n / 2 + 1);
+        }
+    }
+    void release() {
+        record.reset();
+        lines.reset();
+    }
+
+    std::size_t n;
+    std::unique_ptr<FftwBuffer<double>> record;
+    std::unique_ptr<FftwBuffer<std::complex<double>>> lines;
+    fftw_plan forward = nullptr;
+    fftw_plan backward = nullptr;
 };
 
 // Bluestein's identity jk = (j^2 + k^2 - (k - j)^2) / 2 turns the length-n DFT
@@ -105,8 +121,8 @@ struct RealDft::Bluestein {
           m(fastLength(length + length / 2)),
           chirp(length),
           kernelSpectrum(m),
-          work(m),
-          plan(fftw_plan_dft_1d(static_cast<int>(m), raw(work.data), raw(work.data), FFTW_FORWARD,
+          work(std::make_unique<FftwBuffer<std::complex<double>>>(m)),
+          plan(fftw_plan_dft_1d(static_cast<int>(m), raw(work->data), raw(work->data), FFTW_FORWARD,
                                 FFTW_ESTIMATE)) {
         // c[j] = exp(-i pi (j^2 mod 2n) / n): the remainder keeps the angle
         // exact for long records.
@@ -116,7 +132,7 @@ struct RealDft::Bluestein {
         }
         // conj(c[d]) at d mod m for d = -(n - 1) .. n/2; m >= n + n/2 keeps
         // the two ends apart.
-        std::complex<double>* w = work.data;
+        std::complex<double>* w = workspace();
         std::fill(w, w + m, std::complex<double>());
         w[0] = std::conj(chirp[0]);
         for (std::size_t d = 1; d < n; ++d) {
@@ -125,7 +141,7 @@ struct RealDft::Bluestein {
         for (std::size_t d = 1; d <= half; ++d) {
             w[d] = std::conj(chirp[d]);
         }
-        fftw_execute(plan);
+        fftw_execute_dft(plan, raw(w), raw(w));
         // The convolution's 1/m, here once instead of after every transform.
         for (std::size_t k = 0; k < m; ++k) {
             kernelSpectrum[k] = w[k] / static_cast<double>(m);
@@ -135,13 +151,22 @@ struct RealDft::Bluestein {
     Bluestein(const Bluestein&) = delete;
     Bluestein& operator=(const Bluestein&) = delete;
 
+    // The buffer the transforms run on, allocated again when it was freed
+    // (fftw_malloc aligns every buffer alike, so the plan runs on any).
+    std::complex<double>* workspace() {
+        if (!work) {
+            work = std::make_unique<FftwBuffer<std::complex<double>>>(m);
+        }
+        return work->data;
+    }
+
     // Circular convolution of work (its first `inputs` entries, the rest
     // zeroed here) with the kernel, or with its mirror image when
     // `mirrored`. Leaves the conjugate of the result in work.
     void convolve(std::size_t inputs, bool mirrored) {
-        std::complex<double>* w = work.data;
+        std::complex<double>* w = workspace();
         std::fill(w + inputs, w + m, std::complex<double>());
-        fftw_execute(plan);
+        fftw_execute_dft(plan, raw(w), raw(w));
         if (mirrored) {
             for (std::size_t k = 0; k < m; ++k) {
                 w[k] = std::conj(w[k]) * kernelSpectrum[k];  // conj(w conj(K))
@@ -151,11 +176,11 @@ struct RealDft::Bluestein {
                 w[k] = std::conj(w[k] * kernelSpectrum[k]);
             }
         }
-        fftw_execute(plan);
+        fftw_execute_dft(plan, raw(w), raw(w));
     }
 
     void forward(std::span<const double> record, std::span<std::complex<double>> lines) {
-        std::complex<double>* w = work.data;
+        std::complex<double>* w = workspace();
         for (std::size_t j = 0; j < n; ++j) {
             w[j] = record[j] * chirp[j];
         }
@@ -169,7 +194,7 @@ struct RealDft::Bluestein {
         // y[j] = Re sum_{k <= n/2} z[k] exp(2 pi i jk / n) / n, where z holds
         // line 0, twice every line below n/2 (it stands for line n - k too),
         // and the real line n/2 of an even n once.
-        std::complex<double>* w = work.data;
+        std::complex<double>* w = workspace();
         w[0] = lines[0].real();
         for (std::size_t k = 1; k <= half; ++k) {
             const bool nyquist = 2 * k == n;
@@ -189,7 +214,7 @@ struct RealDft::Bluestein {
     std::size_t m;
     std::vector<std::complex<double>> chirp;
     std::vector<std::complex<double>> kernelSpectrum;
-    FftwBuffer<std::complex<double>> work;
+    std::unique_ptr<FftwBuffer<std::complex<double>>> work;
     fftw_plan plan;
 };
 
@@ -210,11 +235,22 @@ RealDft::RealDft(std::size_t n, Method method) : n_(n) {
 
 RealDft::~RealDft() = default;
 
+void RealDft::releaseBuffers() {
+    if (direct_) {
+        direct_->release();
+    }
+    if (bluestein_) {
+        bluestein_->work.reset();
+    }
+}
+
 void RealDft::forward(std::span<const double> record, std::span<std::complex<double>> lines) {
     if (direct_) {
-        std::copy_n(record.begin(), n_, direct_->record.data);
-        fftw_execute(direct_->forward);
-        std::copy_n(direct_->lines.data, lineCount(), lines.begin());
+        Direct& d = *direct_;
+        d.allocate();
+        std::copy_n(record.begin(), n_, d.record->data);
+        fftw_execute_dft_r2c(d.forward, d.record->data, raw(d.lines->data));
+        std::copy_n(d.lines->data, lineCount(), lines.begin());
     } else if (bluestein_) {
         bluestein_->forward(record, lines);
     } else if (n_ == 1) {
@@ -224,17 +260,20 @@ void RealDft::forward(std::span<const double> record, std::span<std::complex<dou
 
 void RealDft::inverse(std::span<const std::complex<double>> lines, std::span<double> record) {
     if (direct_) {
-        std::copy_n(lines.begin(), lineCount(), direct_->lines.data);
+        Direct& d = *direct_;
+        d.allocate();
+        std::complex<double>* spectrum = d.lines->data;
+        std::copy_n(lines.begin(), lineCount(), spectrum);
         // c2r would read the imaginary parts of line 0 (and of line n/2 for
         // an even n); the transform of a real record has none.
-        direct_->lines.data[0] = direct_->lines.data[0].real();
+        spectrum[0] = spectrum[0].real();
         if (n_ % 2 == 0) {
-            direct_->lines.data[n_ / 2] = direct_->lines.data[n_ / 2].real();
+            spectrum[n_ / 2] = spectrum[n_ / 2].real();
         }
-        fftw_execute(direct_->backward);
+        fftw_execute_dft_c2r(d.backward, raw(spectrum), d.record->data);
         const double scale = 1.0 / static_cast<double>(n_);
         for (std::size_t j = 0; j < n_; ++j) {
-            record[j] = direct_->record.data[j] * scale;
+            record[j] = d.record->data[j] * scale;
         }
     } else if (bluestein_) {
         bluestein_->inverse(lines, record);

@@ -17,7 +17,9 @@ namespace kestova {
 // complex transforms of a length with small factors.
 //
 // Memory kept per object: about 24 bytes per sample for a direct transform
-// and about 70 for Bluestein (a record of 500 000 samples: 12 or 35 MB).
+// and about 70 for Bluestein (a record of 500 000 samples: 12 or 35 MB), of
+// which the buffers the transforms run on (16 and 24 to 48 bytes) are freed
+// by releaseBuffers until the next transform.
 class RealDft {
 public:
     // How the lines are computed: by the rule below, or (for the tests and
@@ -34,6 +36,10 @@ public:
     // lines (n/2 + 1) -> record (n values), including the 1/n scaling; the
     // imaginary parts of line 0 and, for even n, of line n/2 are ignored.
     void inverse(std::span<const std::complex<double>> lines, std::span<double> record);
+
+    // Frees the buffers the transforms run on, keeping the plans and what
+    // was prepared; the next transform allocates them again.
+    void releaseBuffers();
 
     std::size_t size() const { return n_; }
     std::size_t lineCount() const { return n_ / 2 + 1; }

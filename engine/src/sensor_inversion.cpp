@@ -351,12 +351,14 @@ void shrinkWeakLines(std::span<std::complex<double>> estimate, std::span<const d
 }
 
 SensorInversion::SensorInversion(std::size_t n)
-    : n_(n),
-      dft_(std::make_unique<RealDft>(n)),
-      chordLines_(dft_->lineCount()),
-      legacy_(inversionMultipliers(n)),
-      ha_(chordResponses(n)) {
+    : n_(n), dft_(std::make_unique<RealDft>(n)), chordLines_(dft_->lineCount()) {
     assert(n >= kMinimumInversionLength);
+}
+
+void SensorInversion::prepareResponses() {
+    if (ha_.empty()) {
+        ha_ = chordResponses(n_);
+    }
 }
 
 InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
@@ -365,6 +367,7 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     outcome.used = InversionKind::ThreeSensorNoise;
     const std::size_t lines = dft_->lineCount();
     chordLines_.resize(dft_->lineCount());  // released, perhaps, since the last record
+    prepareResponses();
     dft_->forward(chord, chordLines_);
     const double gain = threeSensorNoiseGain();
     const double n = static_cast<double>(n_);
@@ -378,7 +381,7 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
         if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse ||
             std::abs(h) < kThreeSensorDeepest) {
             // Seen, too long, the Nyquist line, or too deep in a gap.
-            estimate_[k] = chordLines_[k] * legacy_[k];
+            estimate_[k] = chordLines_[k] * inversionMultiplier(k, n_, ha_[k]);
             continue;
         }
         estimate_[k] = chordLines_[k] / h;
@@ -518,7 +521,7 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     for (std::size_t k = 1; k < lines; ++k) {
         if (k < longFirst || k >= nyquist) {
             // Too long to invert, or the Nyquist line: as the legacy rule.
-            estimate_[k] = chordLines_[k] * legacy_[k];
+            estimate_[k] = chordLines_[k] * inversionMultiplier(k, n_, ha_[k]);
             continue;
         }
         if (!(response_[k] > 0)) {
@@ -535,18 +538,28 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
 
 void SensorInversion::releaseScratch() {
     // Swapped with empty ones: assigning {} would keep the capacity.
+    dft_->releaseBuffers();
     std::vector<Complex>().swap(chordLines_);
     std::vector<Complex>().swap(otherLines_);
     std::vector<double>().swap(chordB_);
     std::vector<Complex>().swap(estimate_);
     std::vector<double>().swap(variance_);
     std::vector<std::uint8_t>().swap(weak_);
+    // The responses are made again in a few milliseconds, unlike the
+    // transform's plans.
+    std::vector<Complex>().swap(ha_);
+    preparedOffset_.reset();
+    std::vector<Complex>().swap(hb_);
+    std::vector<double>().swap(response_);
+    std::vector<Complex>().swap(weightA_);
+    std::vector<Complex>().swap(weightB_);
 }
 
 void SensorInversion::prepareOffset(double offsetMm) {
     if (preparedOffset_ && *preparedOffset_ == offsetMm) {
         return;
     }
+    prepareResponses();
     const std::size_t lines = dft_->lineCount();
     const double alpha = alphaOf(offsetMm);
     const auto [aa, bb, ab, det] = covarianceOf(alpha);

@@ -109,8 +109,9 @@ public:
     explicit SensorInversion(std::size_t n);  // n >= kMinimumInversionLength
 
     std::size_t size() const { return n_; }
-    // Frees the arrays one inversion works in; what was prepared for the
-    // length (and 3#'s place) stays.
+    // Frees the arrays one inversion works in (the transform's buffers
+    // too) and the chords' responses; the transform prepared for the length
+    // stays.
     void releaseScratch();
 
     // Turns `chord` (as read: its glitches are removed here) into the rail
@@ -138,6 +139,8 @@ private:
     void prepareSecondChord(std::span<const double> s3MinusS2, std::span<const double> s4MinusS2,
                             double offsetMm);
     void finish(std::span<double> profile);
+    // The chord's response per line, made again once released.
+    void prepareResponses();
     // The second chord's response and the pair's, for 3# at `offsetMm`;
     // kept while the offset stays (the settings keep it).
     void prepareOffset(double offsetMm);
@@ -147,8 +150,7 @@ private:
     std::vector<std::complex<double>> chordLines_;
     std::vector<std::complex<double>> otherLines_;
     std::vector<double> chordB_;
-    std::vector<std::complex<double>> legacy_;  // the three-sensor rule's multipliers
-    std::vector<std::complex<double>> ha_;      // the chord of 1# 2# 4#, per line
+    std::vector<std::complex<double>> ha_;  // the chord of 1# 2# 4#, per line
     std::optional<double> preparedOffset_;
     std::vector<std::complex<double>> hb_;
     std::vector<double> response_;

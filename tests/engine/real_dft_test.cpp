@@ -85,31 +85,47 @@ TEST(RealDft, LengthsWithALargePrimeFactorGoThroughBluestein) {
     EXPECT_FALSE(RealDft(1000).usesBluestein());
 }
 
-// A transform is made once per length and used for record after record:
-// nothing of one record may stay behind in it.
-TEST(RealDft, KeepsNothingOfTheRecordBefore) {
-    for (std::size_t n : {360u, 1009u, 2018u}) {
-        RealDft kept(n);
-        std::vector<std::complex<double>> lines(kept.lineCount());
-        auto first = randomRecord(n);
-        for (double& v : first) {
-            v *= 1000;
-        }
-        kept.forward(first, lines);
-        kept.inverse(lines, first);
+// One record, then another, through one transform; its buffers freed
+// between transforms when `release`.
+void expectNothingOfTheRecordBefore(std::size_t n, bool release) {
+    RealDft kept(n);
+    std::vector<std::complex<double>> lines(kept.lineCount());
+    auto first = randomRecord(n);
+    for (double& v : first) {
+        v *= 1000;
+    }
+    kept.forward(first, lines);
+    kept.inverse(lines, first);
 
-        auto second = randomRecord(n);
-        std::reverse(second.begin(), second.end());
-        RealDft fresh(n);
-        std::vector<std::complex<double>> expectedLines(fresh.lineCount());
-        fresh.forward(second, expectedLines);
-        kept.forward(second, lines);
-        EXPECT_EQ(lines, expectedLines) << n;
-        std::vector<double> expected(n);
-        std::vector<double> back(n);
-        fresh.inverse(expectedLines, expected);
-        kept.inverse(lines, back);
-        EXPECT_EQ(back, expected) << n;
+    auto second = randomRecord(n);
+    std::reverse(second.begin(), second.end());
+    RealDft fresh(n);
+    std::vector<std::complex<double>> expectedLines(fresh.lineCount());
+    fresh.forward(second, expectedLines);
+    if (release) {
+        kept.releaseBuffers();
+    }
+    kept.forward(second, lines);
+    EXPECT_EQ(lines, expectedLines) << n;
+    std::vector<double> expected(n);
+    std::vector<double> back(n);
+    fresh.inverse(expectedLines, expected);
+    if (release) {
+        kept.releaseBuffers();
+    }
+    kept.inverse(lines, back);
+    EXPECT_EQ(back, expected) << n;
+}
+
+// A transform is made once per length and used for record after record,
+// its buffers freed between them or not: nothing of one record may stay
+// behind in it, and a transform on buffers allocated again is the same.
+TEST(RealDft, KeepsNothingOfTheRecordBefore) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "buffers released" : "buffers kept");
+        for (std::size_t n : {360u, 1009u, 2018u}) {
+            expectNothingOfTheRecordBefore(n, release);
+        }
     }
 }
 

@@ -240,10 +240,12 @@ KESTOVA_API KestovaEngine* KestovaCreateEngine(void);
 KESTOVA_API void KestovaDestroyEngine(KestovaEngine* engine);
 
 /* Frees the arrays the engine's last messages pointed into and its working
- * arrays, keeping what it prepared for the record's length: for a host that
- * has copied what it needs from the messages and would otherwise hold every
- * array twice (about 90 of the 100 bytes per sample, 180 MB for a 40 km
- * rail). The next analysis allocates them again. Null is ignored. */
+ * arrays (the transforms' buffers and the sensors' responses among them),
+ * keeping the transforms it planned for the record's length: for a host that
+ * has copied what it needs from the messages, or had them written into its
+ * own memory, and would otherwise hold every array twice (about 90 of the
+ * 100 bytes per sample, 180 MB for a 40 km rail). The next analysis
+ * allocates them again. Null is ignored. */
 KESTOVA_API void KestovaReleaseArrays(KestovaEngine* engine);
 
 /* Analyse on `engine`, sending every message to `window` (null: nowhere).
