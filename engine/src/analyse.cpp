@@ -1,5 +1,5 @@
 // The library's exported functions: three over the process's default
-// engine, three over engines of the host's own.
+// engine, the rest over engines of the host's own.
 #include <limits>
 #include <new>
 
@@ -16,15 +16,32 @@ namespace {
 // call with its own code.
 int analyseOn(kestova::Engine& engine, const char* path,
               const std::array<double, kestova::kBandCount>& limits,
-              const KestovaOptions* options = nullptr) {
+              const KestovaOptions* options = nullptr,
+              const KestovaArrayBuffers* buffers = nullptr) {
     try {
-        return engine.analyse(path ? path : "", limits, options);
+        return engine.analyse(path ? path : "", limits, options, buffers);
     } catch (const std::bad_alloc&) {
         engine.forget();
         return KESTOVA_OUT_OF_MEMORY;
     } catch (...) {
         return KESTOVA_CANNOT_OPEN;
     }
+}
+
+// KestovaAnalyseWithOptions, its arrays written into `buffers` when given.
+int analyseWithOptions(KestovaEngine* engine, KestovaHostWindow* window, const char* path,
+                       const double* limits, const KestovaOptions* options,
+                       const KestovaArrayBuffers* buffers) {
+    if (engine == nullptr || limits == nullptr) {
+        return KESTOVA_CANNOT_OPEN;
+    }
+    static const KestovaOptions kDefault = {KESTOVA_INVERSION_FOUR_SENSOR,
+                                            std::numeric_limits<double>::quiet_NaN()};
+    engine->engine.setWindow(window);
+    const int result = analyseOn(engine->engine, path, {limits[0], limits[1], limits[2], limits[3]},
+                                 options != nullptr ? options : &kDefault, buffers);
+    engine->engine.setWindow(nullptr);
+    return result;
 }
 
 }  // namespace
@@ -75,16 +92,17 @@ KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* win
 KESTOVA_API int KestovaAnalyseWithOptions(KestovaEngine* engine, KestovaHostWindow* window,
                                           const char* path, const double* limits,
                                           const KestovaOptions* options) {
-    if (engine == nullptr || limits == nullptr) {
+    return analyseWithOptions(engine, window, path, limits, options, nullptr);
+}
+
+KESTOVA_API int KestovaAnalyseInto(KestovaEngine* engine, KestovaHostWindow* window,
+                                   const char* path, const double* limits,
+                                   const KestovaOptions* options,
+                                   const KestovaArrayBuffers* buffers) {
+    if (buffers == nullptr || buffers->provide == nullptr) {
         return KESTOVA_CANNOT_OPEN;
     }
-    static const KestovaOptions kDefault = {KESTOVA_INVERSION_FOUR_SENSOR,
-                                            std::numeric_limits<double>::quiet_NaN()};
-    engine->engine.setWindow(window);
-    const int result = analyseOn(engine->engine, path, {limits[0], limits[1], limits[2], limits[3]},
-                                 options != nullptr ? options : &kDefault);
-    engine->engine.setWindow(nullptr);
-    return result;
+    return analyseWithOptions(engine, window, path, limits, options, buffers);
 }
 
 }  // extern "C"

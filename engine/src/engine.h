@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ public:
     int registerCallback(void (*callback)(void));
     // What Analyse returns; every message goes to this engine's window.
     // Without options, the three-sensor inversion Analyse has always done;
-    // with them, as they say, and code 64 tells what was done.
+    // with them, as they say, and code 64 tells what was done. With
+    // `buffers`, the record's arrays are written where the host provides
+    // (KestovaAnalyseInto), not into the engine's own.
     int analyse(const std::string& path, const std::array<double, kBandCount>& limits,
-                const KestovaOptions* options = nullptr);
+                const KestovaOptions* options = nullptr,
+                const KestovaArrayBuffers* buffers = nullptr);
     // Frees what the engine keeps between calls (after running out of
     // memory, say); the next call prepares it again.
     void forget();
@@ -43,6 +47,20 @@ public:
     void releaseArrays();
 
 private:
+    // Where a record's results are written, and what its messages point into.
+    struct RecordArrays {
+        std::span<double> profile;  // the chord as read, then the profile
+        std::span<double> distances;
+        std::array<std::span<double>, kBandCount> bands;
+    };
+    // The engine's own arrays for the record loaded into samples_, or the
+    // host's when it provides them; false when the host has no room.
+    bool arraysFor(const KestovaArrayBuffers* buffers, RecordArrays& arrays);
+    // Turns the chord into the profile, in place, as `requested`.
+    InversionOutcome invert(std::span<double> profile, int requested,
+                            const KestovaOptions* options);
+    void sendInversion(int requested, std::size_t n, const InversionOutcome& outcome,
+                       intptr_t side);
     void send(uintptr_t code, uintptr_t data, uintptr_t axis, uintptr_t count, intptr_t lparam);
 
     KestovaHostWindow* window_ = nullptr;

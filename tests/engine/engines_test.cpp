@@ -2,7 +2,9 @@
 // threads give what one engine gives on each file alone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +128,107 @@ TEST(Engines, AnalyseAsBeforeOnceTheirArraysAreReleased) {
         }
     }
     KestovaReleaseArrays(nullptr);
+}
+
+// A host's own room for a record's arrays: it notes what it was asked for,
+// and has no room for one array when told so.
+struct HostRoom {
+    std::array<std::vector<double>, 6> arrays;  // KESTOVA_ARRAY_*
+    std::vector<std::int32_t> asked;
+    std::int32_t full = -1;  // the array it has no room for
+
+    static double* provide(void* context, std::int32_t array, std::size_t count) {
+        auto* self = static_cast<HostRoom*>(context);
+        self->asked.push_back(array);
+        if (array == self->full) {
+            return nullptr;
+        }
+        auto& room = self->arrays.at(static_cast<std::size_t>(array));
+        room.assign(count, -1.0);
+        return room.data();
+    }
+    KestovaArrayBuffers buffers() { return {&HostRoom::provide, this}; }
+};
+
+// Written into the host's room, a record is what the engine sends from its
+// own memory: the same messages, and the arrays stay the host's after the
+// call. Each inversion, lengths inverted in their spectrum, as a
+// convolution and shared between two threads.
+TEST(Engines, WriteIntoTheHostsRoomWhatTheyWouldSend) {
+    const sundrel::testing::ScratchFolder scratch;
+    const std::vector<std::string> files = writeRecordings(scratch.path());
+    const double limits[4] = {0.1, 0.1, 0.1, 0.1};
+    for (const KestovaOptions& options : {KestovaOptions{KESTOVA_INVERSION_THREE_SENSOR, 0.0},
+                                          KestovaOptions{KESTOVA_INVERSION_FOUR_SENSOR, -28.0}}) {
+        const EnginePtr own(KestovaCreateEngine());
+        const EnginePtr into(KestovaCreateEngine());
+        for (const std::string& file : {files[0], files[2], files[9], files[0]}) {
+            testing::RecordingHost expected(false);
+            testing::RecordingHost got(false);
+            HostRoom room;
+            const KestovaArrayBuffers buffers = room.buffers();
+            ASSERT_EQ(KestovaAnalyseWithOptions(own.get(), expected.window(), file.c_str(), limits,
+                                                &options),
+                      KESTOVA_OK);
+            ASSERT_EQ(KestovaAnalyseInto(into.get(), got.window(), file.c_str(), limits, &options,
+                                         &buffers),
+                      KESTOVA_OK);
+            expectSameMessages(got, expected, file);
+            EXPECT_EQ(room.asked, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5})) << file;
+            const auto& profile = expected.withCode(KESTOVA_CODE_PROFILE);
+            EXPECT_EQ(room.arrays[KESTOVA_ARRAY_PROFILE], profile.data) << file;
+            EXPECT_EQ(room.arrays[KESTOVA_ARRAY_DISTANCES], profile.axis) << file;
+            for (std::size_t b = 0; b < 4; ++b) {
+                EXPECT_EQ(room.arrays[KESTOVA_ARRAY_BAND_30_100 + b],
+                          expected.withCode(KESTOVA_CODE_BAND_30_100 + b).data)
+                    << file << " band " << b;
+            }
+        }
+    }
+}
+
+// A host without room for an array ends the call before any array is sent,
+// and is asked for nothing more; the engine analyses on as before.
+TEST(Engines, AHostWithoutRoomEndsTheCall) {
+    const sundrel::testing::ScratchFolder scratch;
+    const std::vector<std::string> files = writeRecordings(scratch.path());
+    const double limits[4] = {0.1, 0.1, 0.1, 0.1};
+    const KestovaOptions options{KESTOVA_INVERSION_FOUR_SENSOR, -28.0};
+    const EnginePtr engine(KestovaCreateEngine());
+    for (const std::int32_t full : {KESTOVA_ARRAY_PROFILE, KESTOVA_ARRAY_BAND_100_300}) {
+        testing::RecordingHost host(false);
+        HostRoom room;
+        room.full = full;
+        const KestovaArrayBuffers buffers = room.buffers();
+        EXPECT_EQ(KestovaAnalyseInto(engine.get(), host.window(), files[0].c_str(), limits,
+                                     &options, &buffers),
+                  KESTOVA_OUT_OF_MEMORY);
+        EXPECT_EQ(room.asked.back(), full);
+        EXPECT_EQ(room.asked.size(), static_cast<std::size_t>(full) + 1);
+        EXPECT_EQ(host.codes(), std::vector<uintptr_t>{KESTOVA_CODE_FILE_INFO}) << full;
+    }
+    testing::RecordingHost expected(false);
+    testing::RecordingHost got(false);
+    HostRoom room;
+    const KestovaArrayBuffers buffers = room.buffers();
+    ASSERT_EQ(KestovaAnalyseInto(engine.get(), got.window(), files[0].c_str(), limits, &options,
+                                 &buffers),
+              KESTOVA_OK);
+    const EnginePtr fresh(KestovaCreateEngine());
+    ASSERT_EQ(KestovaAnalyseWithOptions(fresh.get(), expected.window(), files[0].c_str(), limits,
+                                        &options),
+              KESTOVA_OK);
+    expectSameMessages(got, expected, files[0]);
+    const KestovaArrayBuffers none{nullptr, nullptr};
+    EXPECT_EQ(
+        KestovaAnalyseInto(engine.get(), got.window(), files[0].c_str(), limits, &options, nullptr),
+        KESTOVA_CANNOT_OPEN);
+    EXPECT_EQ(
+        KestovaAnalyseInto(engine.get(), got.window(), files[0].c_str(), limits, &options, &none),
+        KESTOVA_CANNOT_OPEN);
+    EXPECT_EQ(
+        KestovaAnalyseInto(nullptr, got.window(), files[0].c_str(), limits, &options, &buffers),
+        KESTOVA_CANNOT_OPEN);
 }
 
 TEST(Engines, RefuseWhatAnalyseRefusesAndANullEngine) {

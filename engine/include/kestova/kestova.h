@@ -21,7 +21,9 @@
  * messages point into, whose memory the next record uses again: about 100
  * bytes per sample of that record, 50 MB for a 10 km rail of 500 000 frames.
  * KestovaDestroyEngine frees an engine's; the default engine's lasts as long
- * as the process.
+ * as the process. KestovaAnalyseInto writes the arrays the host keeps (the
+ * profile, distances and bands, 48 of those bytes) into the host's memory
+ * instead.
  *
  * The profile (code 12) is built from one chord sample per frame, 20 mm
  * apart, in two steps:
@@ -259,6 +261,39 @@ KESTOVA_API int KestovaAnalyseWith(KestovaEngine* engine, KestovaHostWindow* win
 KESTOVA_API int KestovaAnalyseWithOptions(KestovaEngine* engine, KestovaHostWindow* window,
                                           const char* path, const double* limits,
                                           const KestovaOptions* options);
+
+/* ---- Arrays in the host's memory --------------------------------------- */
+
+/* The arrays of a record, in the order KestovaAnalyseInto asks for them. */
+enum {
+    KESTOVA_ARRAY_PROFILE = 0,       /* code 12's data */
+    KESTOVA_ARRAY_DISTANCES = 1,     /* the axis of codes 12 and 14-17 */
+    KESTOVA_ARRAY_BAND_30_100 = 2,   /* code 14's data */
+    KESTOVA_ARRAY_BAND_100_300 = 3,  /* code 15's */
+    KESTOVA_ARRAY_BAND_300_1000 = 4, /* code 16's */
+    KESTOVA_ARRAY_BAND_1000_3000 = 5 /* code 17's */
+};
+
+/* Where KestovaAnalyseInto writes a record's arrays. Once the record's
+ * length n (> 0) is known, before any array message, `provide` is asked for
+ * room for n doubles for each array in turn, and the engine writes the
+ * array there; its messages point there. The room is the host's, before and
+ * after the call, whatever the call returns. A null answer ends the call
+ * with KESTOVA_OUT_OF_MEMORY, asking for no further array. */
+typedef struct KestovaArrayBuffers {
+    double* (*provide)(void* context, int32_t array, size_t count); /* required */
+    void* context;
+} KestovaArrayBuffers;
+
+/* KestovaAnalyseWithOptions, writing the profile, the distances and the
+ * four bands into the host's room (`buffers`) rather than into the
+ * engine's memory: a host that keeps them holds them once, without copying
+ * them from the messages. Same messages and return codes; a null engine,
+ * limits, buffers or provide gives 9. */
+KESTOVA_API int KestovaAnalyseInto(KestovaEngine* engine, KestovaHostWindow* window,
+                                   const char* path, const double* limits,
+                                   const KestovaOptions* options,
+                                   const KestovaArrayBuffers* buffers);
 
 #ifdef __cplusplus
 }
