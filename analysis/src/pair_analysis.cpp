@@ -3,6 +3,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <new>
 
 #include "analysis/file_digest.h"
 #include "core/panel_codes.h"
@@ -16,8 +17,9 @@ namespace {
 static_assert(KESTOVA_CODE_INVERSION >
               static_cast<std::uintptr_t>(core::PanelCode::ExportPdfReport));
 
-// The engine's host while one file is analysed: copies each payload into
-// the rail's result, then forwards the message.
+// The engine's host while one file is analysed: gives the engine the rail's
+// room for its arrays, keeps each payload in the rail's result (the arrays
+// are there already), then forwards the message.
 struct Collector {
     std::shared_ptr<PairResult> pair;
     std::size_t railIndex = 0;
@@ -37,6 +39,38 @@ struct Collector {
         return 0;
     }
 
+    static double* provide(void* context, std::int32_t array, std::size_t count) {
+        auto* self = static_cast<Collector*>(context);
+        try {
+            if (array == KESTOVA_ARRAY_DISTANCES) {
+                self->rail->distances.resize(count);
+                return self->rail->distances.data();
+            }
+            RailArray* target = self->arrayOf(array);
+            return target != nullptr ? target->room(count).data() : nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;  // the engine says so
+        }
+    }
+
+    RailArray* arrayOf(std::int32_t array) const {
+        if (array == KESTOVA_ARRAY_PROFILE) {
+            return &rail->profile;
+        }
+        if (array >= KESTOVA_ARRAY_BAND_30_100 && array <= KESTOVA_ARRAY_BAND_1000_3000) {
+            return &rail->bands[static_cast<std::size_t>(array - KESTOVA_ARRAY_BAND_30_100)];
+        }
+        return nullptr;
+    }
+
+    // An array the engine sent: written into the rail's room already, or
+    // (from an engine that did not) copied there.
+    static void keep(RailArray& kept, const double* values, std::size_t n) {
+        if (values != kept.values().data() || kept.size() != n) {
+            kept.assign({values, n});
+        }
+    }
+
     void collect(const PanelMessage& record, std::intptr_t lparam) {
         const auto* values = reinterpret_cast<const double*>(record.data);
         const auto* axis = reinterpret_cast<const double*>(record.axis);
@@ -48,14 +82,16 @@ struct Collector {
                 break;
             case KESTOVA_CODE_PROFILE:
                 rail->side = static_cast<recording::RailSide>(lparam);
-                rail->profile.assign(values, values + n);
-                rail->distances.assign(axis, axis + n);
+                keep(rail->profile, values, n);
+                if (axis != rail->distances.data() || rail->distances.size() != n) {
+                    rail->distances.assign(axis, axis + n);
+                }
                 break;
             case KESTOVA_CODE_BAND_30_100:
             case KESTOVA_CODE_BAND_100_300:
             case KESTOVA_CODE_BAND_300_1000:
             case KESTOVA_CODE_BAND_1000_3000:
-                rail->bands[record.code - KESTOVA_CODE_BAND_30_100].assign(values, values + n);
+                keep(rail->bands[record.code - KESTOVA_CODE_BAND_30_100], values, n);
                 break;
             case KESTOVA_CODE_INVERSION: {
                 KestovaInversionInfo inversion{};
@@ -92,6 +128,39 @@ const RailResult* PairResult::rail(recording::RailSide side) const {
 
 std::vector<recording::SampleSpan> RailResult::spans() const {
     return sectionSpans.empty() ? recording::recordSections(distances) : sectionSpans;
+}
+
+RailResult RailResult::narrowedCopy() const {
+    RailResult copy;
+    copy.path = path;
+    copy.sha256 = sha256;
+    copy.result = result;
+    copy.side = side;
+    copy.hasInfo = hasInfo;
+    copy.info = info;
+    copy.distances = distances;
+    copy.profile = profile.narrowedCopy();
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        copy.bands[band] = bands[band].narrowedCopy();
+    }
+    copy.exceedRatios = exceedRatios;
+    copy.sections = sections;
+    copy.inversion = inversion;
+    copy.sectionSpans = sectionSpans;
+    copy.recorded = recorded;
+    return copy;
+}
+
+PairResult PairResult::narrowedCopy() const {
+    PairResult copy;
+    copy.thresholds = thresholds;
+    copy.files = files;
+    copy.correction = correction;
+    copy.chainage = chainage;
+    for (const RailResult& r : rails) {
+        copy.rails.push_back(r.narrowedCopy());
+    }
+    return copy;
 }
 
 AnalysisInfoBlock PairResult::lastInfo() const {
@@ -156,6 +225,7 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
     collector.pair = pair;
     collector.forward = &forward;
     KestovaHostWindow window{&Collector::deliver, &collector};
+    const KestovaArrayBuffers room{&Collector::provide, &collector};
     // The files' digests (what the run library knows them by) are read on
     // another core while the engine reads the same bytes from the cache.
     std::vector<std::future<std::string>> digests;
@@ -174,12 +244,12 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
                 : inversion_.leftSensor3OffsetMm;
         const KestovaOptions options{inversion_.inversion,
                                      offset.value_or(std::numeric_limits<double>::quiet_NaN())};
-        rail.result = engine_ ? KestovaAnalyseWithOptions(engine_.get(), &window, path.c_str(),
-                                                          thresholds.data(), &options)
+        rail.result = engine_ ? KestovaAnalyseInto(engine_.get(), &window, path.c_str(),
+                                                   thresholds.data(), &options, &room)
                               : KESTOVA_OUT_OF_MEMORY;
     }
-    // The pair holds its own copies now: the engine keeps only what it
-    // prepared for the length, not the arrays a second time.
+    // The pair holds its arrays: the engine keeps only what it prepared for
+    // the length, not its working arrays.
     KestovaReleaseArrays(engine_.get());
     for (std::size_t i = 0; i < digests.size(); ++i) {
         pair->rails[i].sha256 = digests[i].get();
@@ -193,7 +263,7 @@ SharedWaveform PairAnalysis::waveformOf(const std::shared_ptr<const PairResult>&
         return {};
     }
     const RailResult& result = pair->rails[rail];
-    const std::vector<double>* values = nullptr;
+    const RailArray* values = nullptr;
     if (code == KESTOVA_CODE_PROFILE) {
         values = &result.profile;
     } else if (code >= KESTOVA_CODE_BAND_30_100 && code <= KESTOVA_CODE_BAND_1000_3000) {
@@ -202,7 +272,7 @@ SharedWaveform PairAnalysis::waveformOf(const std::shared_ptr<const PairResult>&
         return {};
     }
     // Shares that own the whole result and point at one of its arrays.
-    return {std::shared_ptr<const std::vector<double>>(pair, values),
+    return {std::shared_ptr<const RailArray>(pair, values),
             std::shared_ptr<const std::vector<double>>(pair, &result.distances)};
 }
 

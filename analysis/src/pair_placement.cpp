@@ -28,9 +28,19 @@ std::vector<SectionRecord> sectionRecords(const RailResult& rail,
                                           const std::vector<recording::SampleSpan>& spans,
                                           const Thresholds& limits,
                                           const chainage::ChainageTable& table) {
+    // A rail kept as floats is judged on them widened.
+    std::array<std::vector<double>, 4> widened;
+    std::array<std::span<const double>, 4> bands;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        if (rail.bands[b].narrowed()) {
+            widened[b] = rail.bands[b].widened();
+            bands[b] = widened[b];
+        } else {
+            bands[b] = rail.bands[b].values();
+        }
+    }
     const auto judged = recording::judgeSections(
-        spans, positions, {rail.bands[0], rail.bands[1], rail.bands[2], rail.bands[3]}, limits,
-        [&table](double x) { return table.wholeMetreText(x); });
+        spans, positions, bands, limits, [&table](double x) { return table.wholeMetreText(x); });
     std::vector<SectionRecord> records(judged.size());
     for (std::size_t s = 0; s < judged.size(); ++s) {
         SectionRecord& record = records[s];

@@ -54,12 +54,18 @@ bool PairAssessment::spectrumBandBlind(std::size_t b) const {
     return false;
 }
 
-RailAssessment assessRail(const RailSignals& rail, const AcceptanceSettings& settings,
-                          RoughnessAnalyser& analyser) {
+namespace {
+
+// The rail's sections: as it was placed, or as its recording cuts them.
+std::vector<recording::SampleSpan> sectionsOf(const RailSignals& rail) {
+    return rail.sections.empty() ? recording::recordSections(rail.distances) : rail.sections;
+}
+
+// assessBands over the rail's sections.
+RailAssessment bandsOf(const RailSignals& rail, const AcceptanceSettings& settings,
+                       std::span<const recording::SampleSpan> sections) {
     RailAssessment assessment;
     assessment.side = rail.side;
-    const std::vector<recording::SampleSpan> sections =
-        rail.sections.empty() ? recording::recordSections(rail.distances) : rail.sections;
     assessment.sectionRanges = rail.sectionRanges;
     for (std::size_t band = 0; band < 4; ++band) {
         assessment.bands[band] =
@@ -69,6 +75,19 @@ RailAssessment assessRail(const RailSignals& rail, const AcceptanceSettings& set
     }
     assessment.grindLengthM = coveredLength(assessment.stretches);
     sortBySeverity(assessment.stretches);
+    return assessment;
+}
+
+}  // namespace
+
+RailAssessment assessBands(const RailSignals& rail, const AcceptanceSettings& settings) {
+    return bandsOf(rail, settings, sectionsOf(rail));
+}
+
+RailAssessment assessRail(const RailSignals& rail, const AcceptanceSettings& settings,
+                          RoughnessAnalyser& analyser) {
+    const std::vector<recording::SampleSpan> sections = sectionsOf(rail);
+    RailAssessment assessment = bandsOf(rail, settings, sections);
     assessment.spectrum = analyser.spectrum(rail.profileMm, rail.distances, sections);
     assessment.spectrum.blind = blindBands(rail.fourSensor);
     return assessment;

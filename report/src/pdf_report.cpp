@@ -231,7 +231,7 @@ public:
 
 struct Waveform {
     const char* title;
-    const std::vector<double>* values;
+    const analysis::RailArray* values;
     std::optional<double> limitMm;  // the band's acceptance limit; none: not judged
 };
 
@@ -250,15 +250,35 @@ std::pair<double, double> roundedRange(double low, double high) {
     return {std::floor(low / step) * step, std::ceil(high / step) * step};
 }
 
-std::shared_ptr<const std::vector<double>> borrowed(const std::vector<double>& values) {
+template <typename Value>
+std::shared_ptr<const std::vector<Value>> borrowed(const std::vector<Value>& values) {
     // Aliasing a null owner: the chart reads the rail's array for as long as
     // the page is painted, which the rail outlives.
     return {std::shared_ptr<void>(), &values};
 }
 
+// The first `count` values of a rail's array over its distances, read where
+// the rail keeps them (floats or the engine's values) when the lengths agree.
+void shareCurve(widgets::CChartLineSerie& curve, const std::vector<double>& distances,
+                const analysis::RailArray& values, std::size_t count) {
+    if (distances.size() == count && values.size() == count) {
+        if (values.narrowed()) {
+            curve.sharePoints(borrowed(distances), borrowed(values.shown()));
+        } else {
+            curve.sharePoints(borrowed(distances), borrowed(values.values()));
+        }
+        return;
+    }
+    auto x = std::make_shared<std::vector<double>>(
+        distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<double> y = values.widened();
+    y.resize(count);
+    curve.sharePoints(std::move(x), std::make_shared<const std::vector<double>>(std::move(y)));
+}
+
 void placeWaveform(ReportPages& pages, const analysis::RailResult& rail, const Waveform& waveform,
                    double height) {
-    const std::vector<double>& values = *waveform.values;
+    const analysis::RailArray& values = *waveform.values;
     const std::size_t count = std::min(values.size(), rail.distances.size());
     if (count == 0) {
         return;
@@ -288,10 +308,15 @@ void placeWaveform(ReportPages& pages, const analysis::RailResult& rail, const W
     along->setInverted(last < first);
     along->setAutomaticTickStep();
 
-    const auto [low, high] = std::minmax_element(values.begin(), values.begin() + count);
+    double low = values[0];
+    double high = values[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        low = std::min(low, values[i]);
+        high = std::max(high, values[i]);
+    }
     // The limit lines stay inside the frame: a tenth of their height beyond them.
     const auto [bottom, top] =
-        roundedRange(std::min(*low, -limit * 0.55), std::max(*high, limit * 0.55));
+        roundedRange(std::min(low, -limit * 0.55), std::max(high, limit * 0.55));
     auto* amplitude = chart.createStandardAxis(widgets::ChartAxisSlot::Left);
     widgets::styleViewAxis(*amplitude, core::uiText("数值/mm"));
     amplitude->title()->setFont(QStringLiteral("微软雅黑"), 90, false, false, false);
@@ -301,14 +326,7 @@ void placeWaveform(ReportPages& pages, const analysis::RailResult& rail, const W
     widgets::CChartLineSerie* curve =
         addWaveformCurve(chart, core::uiText(railName(rail.side)),
                          rail.side == RailSide::Right ? QColor(0, 0, 255) : QColor(255, 0, 0), 1);
-    std::shared_ptr<const std::vector<double>> x = borrowed(rail.distances);
-    std::shared_ptr<const std::vector<double>> y = borrowed(values);
-    if (rail.distances.size() != values.size()) {
-        x = std::make_shared<std::vector<double>>(rail.distances.begin(),
-                                                  rail.distances.begin() + count);
-        y = std::make_shared<std::vector<double>>(values.begin(), values.begin() + count);
-    }
-    curve->sharePoints(x, y);
+    shareCurve(*curve, rail.distances, values, count);
     if (limit > 0) {
         for (const double level : {limit / 2, -limit / 2}) {
             widgets::CChartLineSerie* line = chart.createLineSerie();

@@ -19,9 +19,19 @@ std::string utf8(const char (&field)[N]) {
     return platform::gbkToUtf8(platform::readGbkField(field, N));
 }
 
-// The profile evenly spaced, as the library keeps it: a rail placed by
-// markers (its spacing changes from one marker to the next) is read at even
-// steps between its first and last position.
+// Every position within a thousandth of a step of the even one.
+bool evenlySpaced(const double* x, std::size_t n, double step) {
+    const double tolerance = std::abs(step) * 1e-3;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::abs(x[i] - (x[0] + static_cast<double>(i) * step)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void keepProfile(const analysis::RailResult& result, StoredRail& rail) {
     const std::vector<double>& x = result.distances;
     const std::size_t n = std::min(x.size(), result.profile.size());
@@ -30,6 +40,11 @@ void keepProfile(const analysis::RailResult& result, StoredRail& rail) {
     }
     rail.firstM = x.front();
     rail.stepM = n > 1 ? (x[n - 1] - x[0]) / static_cast<double>(n - 1) : 0;
+    if (evenlySpaced(x.data(), n, rail.stepM)) {
+        rail.profileMm = result.profile.floats();
+        rail.profileMm.resize(n);
+        return;
+    }
     rail.profileMm.resize(n);
     std::size_t k = 0;  // x[k] .. x[k + 1] holds the even position
     for (std::size_t i = 0; i < n; ++i) {
@@ -45,8 +60,6 @@ void keepProfile(const analysis::RailResult& result, StoredRail& rail) {
         rail.profileMm[i] = static_cast<float>(value);
     }
 }
-
-}  // namespace
 
 const StoredRail* StoredRun::rail(recording::RailSide side) const {
     for (const StoredRail& r : rails) {

@@ -126,7 +126,7 @@ TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
 // are called; the scratch folder itself has "_" and "." in its name.
 // The panel keeps the pair's results as data: what the views drew and the
 // table shows is exactly what it collected, and the views draw the very
-// arrays the result holds, not copies.
+// arrays the result holds (kept as floats for display), not copies.
 TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
     panel_->analyseFile(QString::fromStdString(pair_.leftPath));
     EXPECT_TRUE(panel_->waitForAnalysis());
@@ -147,14 +147,15 @@ TEST_F(AnalysisWorkspaceTest, ThePairsResultsAreWhatTheViewsReceived) {
              {recording::RailSide::Left, recording::RailSide::Right}) {
             const RailResult* rail = pair.rail(side);
             ASSERT_NE(rail, nullptr);
-            const auto& values =
+            const RailArray& values =
                 v.band < 0 ? rail->profile : rail->bands[static_cast<std::size_t>(v.band)];
             const widgets::CChartLineSerie* curve =
                 side == recording::RailSide::Left ? view->leftCurve() : view->rightCurve();
             EXPECT_TRUE(curve->sharesPoints()) << v.band;
+            EXPECT_TRUE(values.narrowed()) << v.band;
             const auto points = curve->points();
             ASSERT_EQ(points.size(), values.size()) << v.band;
-            EXPECT_EQ(points.yAddress(0), values.data()) << v.band;
+            EXPECT_EQ(points.yFloatAddress(0), values.shown().data()) << v.band;
             for (std::size_t i = 0; i < points.size(); i += 997) {
                 EXPECT_EQ(points[i].X, rail->distances[i]);
                 EXPECT_EQ(points[i].Y, values[i]);

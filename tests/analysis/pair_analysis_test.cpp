@@ -44,13 +44,15 @@ struct Received {
     std::intptr_t lparam;
     std::vector<double> values;
     std::vector<double> axis;
+    std::uintptr_t data = 0;  // where the engine's values were
+    std::uintptr_t axisData = 0;
 };
 
 TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
     std::vector<Received> received;
     const PairResult result = PairAnalysis().analyse(
         pair_.rightPath, limits_, [&](const PanelMessage& message, std::intptr_t lparam) {
-            Received r{message.code, lparam, {}, {}};
+            Received r{message.code, lparam, {}, {}, message.data, message.axis};
             if (message.code == 12 || (message.code >= 14 && message.code <= 18)) {
                 const auto* values = reinterpret_cast<const double*>(message.data);
                 r.values.assign(values, values + message.count);
@@ -85,10 +87,19 @@ TEST_F(PairAnalysisTest, TheChosenRailFirstThenTheOtherInTheEnginesOrder) {
         EXPECT_EQ(rail.side, i == 0 ? RailSide::Right : RailSide::Left);
         ASSERT_TRUE(rail.inversion);
         EXPECT_EQ(rail.inversion->requested, KESTOVA_INVERSION_FOUR_SENSOR);
-        EXPECT_EQ(rail.profile, received[first + 1].values);
+        // The engine wrote the arrays into the rail's own: nothing copied.
+        EXPECT_FALSE(rail.profile.narrowed());
+        EXPECT_EQ(rail.profile.values(), received[first + 1].values);
         EXPECT_EQ(rail.distances, received[first + 1].axis);
+        EXPECT_EQ(received[first + 1].data,
+                  reinterpret_cast<std::uintptr_t>(rail.profile.values().data()));
+        EXPECT_EQ(received[first + 1].axisData,
+                  reinterpret_cast<std::uintptr_t>(rail.distances.data()));
         for (std::size_t band = 0; band < 4; ++band) {
-            EXPECT_EQ(rail.bands[band], received[first + 2 + band].values) << band;
+            EXPECT_EQ(rail.bands[band].values(), received[first + 2 + band].values) << band;
+            EXPECT_EQ(received[first + 2 + band].data,
+                      reinterpret_cast<std::uintptr_t>(rail.bands[band].values().data()))
+                << band;
         }
         EXPECT_EQ(std::vector<double>(rail.exceedRatios.begin(), rail.exceedRatios.end()),
                   received[first + 6].values);

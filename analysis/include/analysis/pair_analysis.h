@@ -12,6 +12,7 @@
 #include "chainage/chainage_table.h"
 #include "chainage/run_correction.h"
 #include "chainage/sample_positions.h"
+#include "analysis/rail_array.h"
 #include "kestova/kestova.h"
 #include "recording/record_sections.h"
 #include "recording/sensor_frame.h"
@@ -19,7 +20,7 @@
 namespace sundrel::analysis {
 
 // Everything the engine said about one rail's file, owned: nothing points
-// into the engine's memory.
+// into the engine's memory (the engine writes the arrays into the rail's).
 struct RailResult {
     std::string path;
     std::string sha256;  // of the file's bytes, hex, found while the engine ran; empty: unreadable
@@ -28,8 +29,8 @@ struct RailResult {
     bool hasInfo = false;                                  // code 13 came
     AnalysisInfoBlock info{};
     std::vector<double> distances;                  // m, km-post position of each sample
-    std::vector<double> profile;                    // mm, code 12
-    std::array<std::vector<double>, 4> bands;       // mm, codes 14-17: 30-100 ... 1000-3000 mm
+    RailArray profile;                              // mm, code 12
+    std::array<RailArray, 4> bands;                 // mm, codes 14-17: 30-100 ... 1000-3000 mm
     std::array<double, 4> exceedRatios{};           // percent of the run, code 18
     std::vector<SectionRecord> sections;            // code 19, one per 100 m section
     std::optional<KestovaInversionInfo> inversion;  // code 20: how the profile was made
@@ -43,6 +44,10 @@ struct RailResult {
     bool analysed() const { return result == KESTOVA_OK; }
     // The samples of each of `sections`.
     std::vector<recording::SampleSpan> spans() const;
+    // The rail as the program keeps it while it is shown: the same, its
+    // profile and bands as floats (half their memory; the distances as they
+    // are). Judged before, on the engine's values.
+    RailResult narrowedCopy() const;
 };
 
 // The analysis of a recording pair: the chosen file first, then the other
@@ -61,6 +66,8 @@ struct PairResult {
     // The file information of the last file that sent one: what the report
     // shows. Zero-filled when none did.
     AnalysisInfoBlock lastInfo() const;
+    // Each rail's narrowedCopy.
+    PairResult narrowedCopy() const;
 };
 
 // How the profiles are reconstructed: from all four sensors unless told
@@ -79,7 +86,7 @@ std::optional<double> measuredSensor3Offset(const RailResult& rail);
 // result that holds them: a view draws them without a copy, and they live
 // as long as the pair's result or a view holds them.
 struct SharedWaveform {
-    std::shared_ptr<const std::vector<double>> values;     // mm
+    std::shared_ptr<const RailArray> values;               // mm
     std::shared_ptr<const std::vector<double>> distances;  // m
 };
 

@@ -153,21 +153,28 @@ void WaveformView::plotWaveform(const double* values, const double* distances, s
 }
 
 void WaveformView::plotShared(const SharedWaveform& waveform, std::intptr_t side) {
-    if (!waveform.values || !waveform.distances || waveform.values->empty() ||
-        waveform.distances->size() < waveform.values->size()) {
+    const std::shared_ptr<const RailArray>& values = waveform.values;
+    if (!values || !waveform.distances || values->empty() ||
+        waveform.distances->size() < values->size()) {
         return;
     }
     widgets::CChartLineSerie* serie = side == 1 ? left_ : right_;
     if (serie->pointCount() > 0) {
         // A rail drawn already: the points go after it, as copies.
-        plotWaveform(waveform.values->data(), waveform.distances->data(), waveform.values->size(),
-                     side);
+        const std::vector<double> copied = values->widened();
+        plotWaveform(copied.data(), waveform.distances->data(), copied.size(), side);
         return;
     }
     chart_->suspendRedraws();
-    serie->sharePoints(waveform.distances, waveform.values);
-    showExtent(waveform.distances->front(), (*waveform.distances)[waveform.values->size() - 1],
-               side);
+    // Shares of the array the rail holds, floats or the engine's values.
+    if (values->narrowed()) {
+        serie->sharePoints(waveform.distances,
+                           std::shared_ptr<const std::vector<float>>(values, &values->shown()));
+    } else {
+        serie->sharePoints(waveform.distances,
+                           std::shared_ptr<const std::vector<double>>(values, &values->values()));
+    }
+    showExtent(waveform.distances->front(), (*waveform.distances)[values->size() - 1], side);
     chart_->resumeRedraws();
 }
 

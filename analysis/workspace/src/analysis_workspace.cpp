@@ -102,7 +102,7 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
     submit(text("分析 ") + chosen, [this, request = std::move(request)] {
         progressFromWorker("分析钢轨数据…", 5);
         analysis_.setInversion(request.inversion);
-        auto pair = analysis_.analyseShared(
+        std::shared_ptr<const PairResult> analysed = analysis_.analyseShared(
             request.chosen, request.thresholds,
             [&](const PanelMessage&, std::intptr_t, const std::shared_ptr<const PairResult>&,
                 std::size_t rail) {
@@ -114,20 +114,20 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
         librarySetting_ = request.library;
         if (runs::RunLibrary* library = this->library()) {
             std::string error;
-            if (!runs::placeByLibrary(*library, *std::const_pointer_cast<PairResult>(pair),
+            if (!runs::placeByLibrary(*library, *std::const_pointer_cast<PairResult>(analysed),
                                       error)) {
                 sayFromWorker(error);
             }
         }
-        // What the engine and the pair before this one held goes back to
-        // the system, not only to the allocator.
-        platform::returnFreedMemory();
-        keepOnWorker(pair, request.acceptance);
+        keepOnWorker(std::move(analysed), request.acceptance);
     });
 }
 
-void AnalysisWorkspace::keepOnWorker(const std::shared_ptr<const PairResult>& pair,
+void AnalysisWorkspace::keepOnWorker(std::shared_ptr<const PairResult> analysed,
                                      const assessment::AcceptanceSettings& acceptance) {
+    // Shown as floats, judged on the values it has meanwhile; then only the
+    // floats stay.
+    const auto pair = std::make_shared<const PairResult>(analysed->narrowedCopy());
     deliver([this, pair] {
         pair_ = pair;
         assessment_.reset();
@@ -138,30 +138,23 @@ void AnalysisWorkspace::keepOnWorker(const std::shared_ptr<const PairResult>& pa
     });
 
     progressFromWorker("验收评估…", 60);
-    auto judged = std::make_shared<const assessment::PairAssessment>(assessPair(*pair, acceptance));
+    auto judged =
+        std::make_shared<const assessment::PairAssessment>(assessPair(*analysed, acceptance));
+    analysed.reset();
+    // What the engine, the pair before this one and the engine's values
+    // held goes back to the system, not only to the allocator.
+    platform::returnFreedMemory();
     deliver([this, judged] {
         assessment_ = judged;
         emit pairAssessed(assessment_);
     });
 
     runs::StoredRun run = runs::storedRunOf(*pair, *judged);
-    if (run.rails.empty()) {
-        return;  // nothing analysed to keep
+    if (!run.rails.empty()) {
+        storeOnWorker(std::move(run));
     }
-    progressFromWorker("存入运行库…", 75);
-    if (runs::RunLibrary* library = this->library()) {
-        std::string error;
-        run.id = library->store(run, error);
-        if (run.id == 0) {
-            sayFromWorker(error);
-            library_.reset();  // a server that went away is asked again next time
-        }
-    }
-    deliver([this, run] { stored_ = run; });
-    if (run.id != 0) {
-        progressFromWorker("历史趋势…", 90);
-        traceOnWorker(run);  // the history page is filled with the pair
-    }
+    // What the store and the history used goes back as well.
+    platform::returnFreedMemory();
 }
 
 void AnalysisWorkspace::placeAgain(
@@ -226,14 +219,37 @@ void AnalysisWorkspace::setChainage(const chainage::ChainageTable& breaks) {
     });
 }
 
+void AnalysisWorkspace::storeOnWorker(runs::StoredRun run) {
+    progressFromWorker("存入运行库…", 75);
+    if (runs::RunLibrary* library = this->library()) {
+        std::string error;
+        run.id = library->store(run, error);
+        if (run.id == 0) {
+            sayFromWorker(error);
+            library_.reset();  // a server that went away is asked again next time
+        }
+    }
+    // The profiles stay the pair's: kept once.
+    for (runs::StoredRail& rail : run.rails) {
+        std::vector<float>().swap(rail.profileMm);
+    }
+    deliver([this, run] { stored_ = run; });
+    if (run.id != 0) {
+        progressFromWorker("历史趋势…", 90);
+        traceOnWorker(run);  // the history page is filled with the pair
+    }
+}
+
 void AnalysisWorkspace::reassess(const assessment::AcceptanceSettings& acceptance) {
     const std::shared_ptr<const PairResult> pair = pair_;
     if (!pair) {
         return;
     }
-    submit(text("验收评估"), [this, pair, acceptance] {
-        auto judged =
-            std::make_shared<const assessment::PairAssessment>(assessPair(*pair, acceptance));
+    // The judgement it has (none while the pair's first is on its way)
+    // keeps its roughness spectrum, of the engine's values.
+    submit(text("验收评估"), [this, pair, acceptance, before = assessment_] {
+        auto judged = std::make_shared<const assessment::PairAssessment>(
+            before ? reassessPair(*pair, acceptance, *before) : assessPair(*pair, acceptance));
         deliver([this, pair, judged] {
             if (pair_ == pair) {  // the pair is still the one shown
                 assessment_ = judged;
@@ -261,10 +277,10 @@ void AnalysisWorkspace::listComparisonCandidates() {
 }
 
 void AnalysisWorkspace::compareWith(std::int64_t runId, const std::string& path) {
-    if (!stored_) {
+    if (!stored_ || !pair_) {
         return;
     }
-    submit(text("前后对比"), [this, current = *stored_, runId, path] {
+    submit(text("前后对比"), [this, current = withProfiles(*stored_, *pair_), runId, path] {
         std::optional<runs::StoredRun> other;
         std::string error;
         if (runId != 0) {
@@ -322,6 +338,17 @@ void AnalysisWorkspace::clear() {
     stored_.reset();
     comparison_.reset();
     history_.reset();
+}
+
+runs::StoredRun AnalysisWorkspace::withProfiles(const runs::StoredRun& stored,
+                                                const PairResult& pair) {
+    runs::StoredRun run = stored;
+    for (runs::StoredRail& rail : run.rails) {
+        if (const RailResult* result = pair.rail(rail.side)) {
+            runs::keepProfile(*result, rail);
+        }
+    }
+    return run;
 }
 
 runs::RunLibrary* AnalysisWorkspace::library() {

@@ -56,5 +56,8 @@ struct PairAssessment {
 PairAssessment assessRails(std::span<const RailSignals> rails, const AcceptanceSettings& settings);
 RailAssessment assessRail(const RailSignals& rail, const AcceptanceSettings& settings,
                           RoughnessAnalyser& analyser);
+// The same without the roughness spectrum (which no acceptance setting
+// changes): each band's acceptance, the stretches, the length to grind.
+RailAssessment assessBands(const RailSignals& rail, const AcceptanceSettings& settings);
 
 }  // namespace sundrel::assessment

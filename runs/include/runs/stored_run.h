@@ -70,6 +70,12 @@ struct StoredRun {
     const StoredRail* rail(recording::RailSide side) const;
 };
 
+// The rail's profile evenly spaced, as the library keeps it, with its first
+// position and step: a rail placed by markers (its spacing changes from one
+// marker to the next) is read at even steps between its first and last
+// position.
+void keepProfile(const analysis::RailResult& result, StoredRail& rail);
+
 // What the library keeps of an analysed pair; each rail's file is known by
 // the SHA-256 its analysis found (else computed here).
 StoredRun storedRunOf(const analysis::PairResult& pair,

@@ -93,7 +93,8 @@ public:
     const std::shared_ptr<const assessment::PairAssessment>& assessment() const {
         return assessment_;
     }
-    // The pair as stored, with its library id (0: it could not be stored).
+    // The pair as stored, with its library id (0: it could not be stored);
+    // without the rails' profiles, which the pair holds.
     const std::optional<runs::StoredRun>& storedRun() const { return stored_; }
     const std::shared_ptr<const runs::RunComparison>& comparison() const { return comparison_; }
     const std::shared_ptr<const PairHistory>& history() const { return history_; }
@@ -126,13 +127,17 @@ private:
     // Worker side: the library of the setting, opened on first use; null
     // with the reason said when it cannot be.
     runs::RunLibrary* library();
+    // Worker side: stores the pair's run, then traces its history.
+    void storeOnWorker(runs::StoredRun run);
     // Worker side: the stored run's km range through its line's runs.
     void traceOnWorker(const runs::StoredRun& run);
+    // The stored run with its rails' profiles, as the pair holds them.
+    static runs::StoredRun withProfiles(const runs::StoredRun& stored, const PairResult& pair);
     void sayFromWorker(const std::string& text);
     void progressFromWorker(const char* what, int percent);
-    // Worker side: delivers an analysed pair, judges it, stores it and
-    // traces its history.
-    void keepOnWorker(const std::shared_ptr<const PairResult>& pair,
+    // Worker side: delivers an analysed pair (as floats), judges it on the
+    // values it has, stores it and traces its history.
+    void keepOnWorker(std::shared_ptr<const PairResult> analysed,
                       const assessment::AcceptanceSettings& acceptance);
     // Places a copy of the pair shown again after `change` (on the worker,
     // with the library and the line's chainage) and keeps it.
