@@ -24,7 +24,11 @@ QString text(const char* utf8) {
 }  // namespace
 
 AnalysisWorkspace::AnalysisWorkspace(QObject* parent)
-    : QObject(parent), queue_(std::make_unique<WorkQueue>()) {}
+    : QObject(parent), queue_(std::make_unique<WorkQueue>()) {
+    // A pair's arrays are megabytes each: mapped apart, they go back to the
+    // system whole when the pair after it replaces them.
+    platform::mapLargeBlocksApart();
+}
 
 AnalysisWorkspace::~AnalysisWorkspace() {
     queue_.reset();  // the job in hand ends while everything it uses is still here
