@@ -15,25 +15,12 @@ namespace {
 using sundrel::recording::positionText;
 using sundrel::recording::wholeMetre;
 
-bool exceeds(double value, double limit) {
-    return std::fabs(value) > limit / 2;
-}
-
 void setText(char (&field)[KESTOVA_TEXT_SIZE], const std::string& text) {
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
 }
 
 }  // namespace
-
-double exceedRatio(std::span<const double> band, double limit) {
-    if (band.empty()) {
-        return 0.0;
-    }
-    const auto over = std::count_if(band.begin(), band.end(),
-                                    [limit](double value) { return exceeds(value, limit); });
-    return 100.0 * static_cast<double>(over) / static_cast<double>(band.size());
-}
 
 std::vector<SectionRecord> evaluateSections(
     std::span<const double> distances, const std::array<std::span<const double>, kBandCount>& bands,

@@ -12,11 +12,8 @@
 
 namespace kestova {
 
-// Share of samples whose magnitude exceeds half the peak-to-peak limit, in
-// percent of the whole band (its zero ends included); 0 for an empty band.
-double exceedRatio(std::span<const double> band, double limit);
-
 using sundrel::recording::evaluateRun;
+using sundrel::recording::exceedRatio;
 using sundrel::recording::kPositionMatchM;
 using sundrel::recording::kRunGapM;
 using sundrel::recording::RunResult;

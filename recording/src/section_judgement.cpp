@@ -12,6 +12,15 @@ bool exceeds(double value, double limit) {
 
 }  // namespace
 
+double exceedRatio(std::span<const double> band, double limit) {
+    if (band.empty()) {
+        return 0.0;
+    }
+    const auto over = std::count_if(band.begin(), band.end(),
+                                    [limit](double value) { return exceeds(value, limit); });
+    return 100.0 * static_cast<double>(over) / static_cast<double>(band.size());
+}
+
 RunResult evaluateRun(std::span<const double> x, std::span<const double> positions, double limit) {
     RunResult result;
     const std::size_t count = x.size();
@@ -96,11 +105,10 @@ std::vector<JudgedSection> judgeSections(std::span<const SampleSpan> sections,
                                          const std::array<double, 4>& limits,
                                          const WholeMetreText& text) {
     std::vector<JudgedSection> judged(sections.size());
-    const std::size_t n = positions.size();
     for (std::size_t s = 0; s < sections.size(); ++s) {
         const std::size_t first = sections[s].first;
         const std::size_t end = first + sections[s].count;  // one past the last
-        const std::size_t rangeEnd = s + 1 == sections.size() ? n - 1 : end;
+        const std::size_t rangeEnd = s + 1 == sections.size() ? end - 1 : end;
         JudgedSection& section = judged[s];
         section.range = text(positions[first]) + "-->" + text(positions[rangeEnd]);
         const auto within = positions.subspan(first, end - first);

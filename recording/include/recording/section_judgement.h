@@ -26,6 +26,10 @@ struct RunResult {
     std::size_t runEnd = 0;
 };
 
+// Share of samples whose magnitude exceeds half the peak-to-peak limit, in
+// percent of the whole band; 0 for an empty band.
+double exceedRatio(std::span<const double> band, double limit);
+
 // One band over one section: the share of samples beyond half the limit and
 // the longest run of exceeding samples that lie at most 1 m apart, with its
 // peak-to-peak value.
@@ -48,7 +52,7 @@ using WholeMetreText = std::function<std::string(double)>;
 
 // Judges the four bands in each of `sections` (samples of `positions`),
 // each against its limit; a whole section's range ends at the next
-// section's first sample, the last one's at the last sample.
+// section's first sample, the last one's at its own last sample.
 std::vector<JudgedSection> judgeSections(std::span<const SampleSpan> sections,
                                          std::span<const double> positions,
                                          const std::array<std::span<const double>, 4>& bands,
