@@ -157,6 +157,8 @@ PairResult PairResult::narrowedCopy() const {
     copy.files = files;
     copy.correction = correction;
     copy.chainage = chainage;
+    copy.pieces = pieces;
+    copy.gaps = gaps;
     for (const RailResult& r : rails) {
         copy.rails.push_back(r.narrowedCopy());
     }

@@ -23,11 +23,13 @@ struct PlacedRail {
     std::vector<SectionRecord> sections;
 };
 
-std::vector<SectionRecord> sectionRecords(const RailResult& rail,
-                                          const std::vector<double>& positions,
-                                          const std::vector<recording::SampleSpan>& spans,
-                                          const Thresholds& limits,
-                                          const chainage::ChainageTable& table) {
+}  // namespace
+
+std::vector<SectionRecord> sectionRecordsAt(const RailResult& rail,
+                                            const std::vector<double>& positions,
+                                            const std::vector<recording::SampleSpan>& spans,
+                                            const Thresholds& limits,
+                                            const chainage::ChainageTable& table) {
     // A rail kept as floats is judged on them widened.
     std::array<std::vector<double>, 4> widened;
     std::array<std::span<const double>, 4> bands;
@@ -56,8 +58,6 @@ std::vector<SectionRecord> sectionRecords(const RailResult& rail,
     return records;
 }
 
-}  // namespace
-
 bool placePair(PairResult& pair, const chainage::RunCorrection& correction,
                const chainage::ChainageTable& table, std::string& error) {
     std::vector<PlacedRail> placed;
@@ -80,7 +80,7 @@ bool placePair(PairResult& pair, const chainage::RunCorrection& correction,
         }
         PlacedRail next{r, recorded, std::move(*positions), {}, {}};
         next.spans = chainage::sectionSpans(next.positions, table, correction.markers.empty());
-        next.sections = sectionRecords(rail, next.positions, next.spans, pair.thresholds, table);
+        next.sections = sectionRecordsAt(rail, next.positions, next.spans, pair.thresholds, table);
         placed.push_back(std::move(next));
     }
     for (PlacedRail& p : placed) {

@@ -1,5 +1,6 @@
 #include "runs/library_placement.h"
 
+#include "analysis/pair_joining.h"
 #include "analysis/pair_placement.h"
 #include "platform/gbk_text.h"
 #include "runs/stored_run.h"
@@ -25,6 +26,26 @@ bool placeByLibrary(RunLibrary& library, analysis::PairResult& pair, std::string
         return false;
     }
     return true;
+}
+
+std::optional<analysis::PairResult> joinByLibrary(RunLibrary* library,
+                                                  std::vector<analysis::PairResult> pieces,
+                                                  std::string& error) {
+    chainage::ChainageTable table;
+    if (library != nullptr && !pieces.empty()) {
+        for (analysis::PairResult& piece : pieces) {
+            if (!piece.rails.empty() && piece.rails.front().analysed() &&
+                !placeByLibrary(*library, piece, error)) {
+                return std::nullopt;
+            }
+        }
+        const auto lineTable = library->chainage(lineOf(pieces.front()), error);
+        if (!lineTable) {
+            return std::nullopt;
+        }
+        table = *lineTable;
+    }
+    return analysis::joinPairs(std::move(pieces), table, error);
 }
 
 }  // namespace sundrel::runs

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "analysis/analysis_rules.h"
+#include "analysis/rail_array.h"
 #include "chainage/chainage_table.h"
 #include "chainage/run_correction.h"
 #include "chainage/sample_positions.h"
-#include "analysis/rail_array.h"
 #include "kestova/kestova.h"
 #include "recording/record_sections.h"
 #include "recording/sensor_frame.h"
@@ -50,6 +50,22 @@ struct RailResult {
     RailResult narrowedCopy() const;
 };
 
+// One recording of a run joined from the pieces of one night (joinPairs).
+struct JoinedPiece {
+    std::string path;       // its chosen file
+    std::string startTime;  // "YYYYMMDDhhmmss", its header's
+    double fromM = 0;       // line metres of its first and last sample kept
+    double toM = 0;
+    double shiftM = 0;     // added to its km-posts to meet the pieces before it
+    bool aligned = false;  // the shift was found by correlation in the overlap
+};
+
+// A stretch no piece of a joined run covers, line metres in the run's order.
+struct JoinGap {
+    double fromM = 0;
+    double toM = 0;
+};
+
 // The analysis of a recording pair: the chosen file first, then the other
 // rail's file when it was found.
 struct PairResult {
@@ -60,6 +76,12 @@ struct PairResult {
     // force, which corrects nothing when none is, and its line's chainage.
     chainage::RunCorrection correction;
     chainage::ChainageTable chainage;
+    // A run joined from the pieces of one night: its pieces in the order
+    // recorded and the gaps between them; empty for one recording.
+    std::vector<JoinedPiece> pieces;
+    std::vector<JoinGap> gaps;
+
+    bool joined() const { return !pieces.empty(); }
 
     // The rail of `side` among the files analysed; null when none was.
     const RailResult* rail(recording::RailSide side) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis/pair_analysis.h"
 #include "chainage/chainage_table.h"
@@ -18,5 +19,14 @@ namespace sundrel::analysis {
 // as it was.
 bool placePair(PairResult& pair, const chainage::RunCorrection& correction,
                const chainage::ChainageTable& table, std::string& error);
+
+// The section records of a rail whose samples lie at `positions` (line
+// metres), cut into `spans` and judged by the engine's rule against
+// `limits`, their texts in the table's km-posts.
+std::vector<SectionRecord> sectionRecordsAt(const RailResult& rail,
+                                            const std::vector<double>& positions,
+                                            const std::vector<recording::SampleSpan>& spans,
+                                            const Thresholds& limits,
+                                            const chainage::ChainageTable& table);
 
 }  // namespace sundrel::analysis
