@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/analysis_rules.h"
+#include "analysis/pair_joining.h"
 #include "chainage/run_correction.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
@@ -98,6 +99,32 @@ void writePair(JsonWriter& json, const analysis::PairResult& pair) {
             .textField("at", pair.correction.at)
             .textField("why", pair.correction.why)
             .endObject();
+    } else {
+        json.null();
+    }
+    // The pieces of one night it was joined from (null: one recording).
+    json.key("joined");
+    if (pair.joined()) {
+        json.beginObject().textField("summary", analysis::joinSummary(pair)).beginArray("pieces");
+        for (const analysis::JoinedPiece& piece : pair.pieces) {
+            json.beginObject()
+                .textField("file", piece.path)
+                .textField("start_time", piece.startTime)
+                .fixedField("from_m", piece.fromM, 2)
+                .fixedField("to_m", piece.toM, 2)
+                .fixedField("shift_m", piece.shiftM, 3)
+                .key("aligned")
+                .boolean(piece.aligned)
+                .endObject();
+        }
+        json.endArray().beginArray("gaps");
+        for (const analysis::JoinGap& gap : pair.gaps) {
+            json.beginObject()
+                .fixedField("from_m", gap.fromM, 2)
+                .fixedField("to_m", gap.toM, 2)
+                .endObject();
+        }
+        json.endArray().endObject();
     } else {
         json.null();
     }

@@ -90,5 +90,59 @@ class KmPostCli(unittest.TestCase):
         self.assertIn("第1行", result.stderr)
 
 
+class JoinCli(unittest.TestCase):
+    """A night recorded in three pieces, reported and stored as one run."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = self.folder.name
+        self.library = os.path.join(self.path, "runs.sqlite")
+        self.pieces = []
+        # 0-300 m, 280-600 m, then a gap to 650-900 m of one track from K12.
+        for time, start, length in (("20261210220000", 0, 300), ("20261210223000", 280, 320),
+                                    ("20261210230000", 650, 250)):
+            left, _ = run(TOOLS["synth"], "--length", str(length), "--start", str(12000 + start),
+                          "--track-offset", str(start), "--roughness", "0", "--left",
+                          "60:0.04", "--line", "京沪线", "--time", time,
+                          self.path).stdout.split()
+            self.pieces.append(left)
+        self.digests = [digest(p) for p in self.pieces]
+
+    def tearDown(self):
+        self.assertEqual([digest(p) for p in self.pieces], self.digests)
+        self.folder.cleanup()
+
+    def report(self, *args, check=True):
+        return run(TOOLS["report"], "--library", self.library, *args, check=check)
+
+    def test_pieces_are_reported_and_stored_as_one_run(self):
+        out = os.path.join(self.path, "csv")
+        # In any order: joined in the order recorded.
+        said = self.report("--join", "--csv", out, self.pieces[2], self.pieces[0],
+                           self.pieces[1]).stderr
+        self.assertIn("3 段拼接：K12+000.00–K12+299.98，K12+300.00–K12+599.98，"
+                      "K12+650.00–K12+899.98；间断 K12+599.98–K12+650.00", said)
+        with open(os.path.join(out, "sections.csv"), encoding="utf-8") as f:
+            ranges = [row[1] for row in csv.reader(f)][1:]
+        left = ranges[:len(ranges) // 2]
+        self.assertEqual(left[:7], ["12+0-->12+100", "12+100-->12+200", "12+200-->12+300",
+                                    "12+300-->12+400", "12+400-->12+500", "12+500-->12+600",
+                                    "12+650-->12+700"])
+        stored = self.report("--store", "--join", *self.pieces).stdout
+        self.assertIn("joined, run 1", stored)
+        with sqlite3.connect(self.library) as db:
+            self.assertEqual(db.execute("SELECT start_m, end_m FROM runs").fetchall(),
+                             [(12000.0, 12900.0)])
+
+    def test_pieces_that_do_not_continue_each_other_are_refused(self):
+        other, _ = run(TOOLS["synth"], "--length", "200", "--start", "12100", "--line", "京广线",
+                       "--time", "20261210233000", self.path).stdout.split()
+        result = self.report("--join", "--json", self.pieces[0], other, check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("线路不同，无法拼接", result.stderr)
+        result = self.report("--join", self.pieces[0], check=False)
+        self.assertEqual(result.returncode, 2)
+
+
 if __name__ == "__main__":
     main("report", "synth")

@@ -19,6 +19,7 @@
 #include "analysis/inversion_settings.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
+#include "analysis/pair_joining.h"
 #include "assessment/rail_assessment.h"
 #include "chainage/post_input.h"
 #include "core/settings_file.h"
@@ -48,6 +49,7 @@ constexpr options::ToolUsage kUsage{
     "usage: sundrel-report [--limits T1,T2,T3,T4] [--config FILE] [-o OUT.xlsx]\n"
     "                      [--pdf OUT.pdf] [--csv DIR] [--json] [--compare OTHER.raw]\n"
     "                      FILE.raw\n"
+    "       sundrel-report --join [report options] A.raw B.raw...\n"
     "       sundrel-report --store [--library URL] [--jobs N] [--limits ...] [--config FILE]\n"
     "                      PATH...\n"
     "       sundrel-report --correct [--start POST] [--direction 前进|后退] [--end POST]\n"
@@ -75,6 +77,10 @@ constexpr options::ToolUsage kUsage{
     "             library, printing a line per pair (on stdout, and as progress\n"
     "             on stderr)\n"
     "  --jobs     with --store: pairs analysed at once, on as many threads (1)\n"
+    "  --join     the recordings given are pieces of one night's run (one line and\n"
+    "             direction, stopped and started again): analysed, judged,\n"
+    "             reported or with --store stored as one run; overlaps aligned\n"
+    "             by their profiles, gaps kept as gaps\n"
     "  --inversion  four-sensor (default), three-sensor or three-sensor-noise\n"
     "  --sensor3-offset  where both boxes have 3#, mm (else the config's\n"
     "             dLeftSensor3Offset and dRightSensor3Offset, else measured)\n"
@@ -109,6 +115,7 @@ struct Options {
     std::string library;
     bool json = false;
     bool store = false;
+    bool join = false;
     std::size_t jobs = 1;
     std::optional<std::int32_t> inversion;
     std::optional<double> sensor3OffsetMm;  // both boxes'
@@ -194,6 +201,8 @@ Options parse(options::ArgumentCursor args) {
             options.jobs = options::count(args.value(arg), arg);
         } else if (arg == "--store") {
             options.store = true;
+        } else if (arg == "--join") {
+            options.join = true;
         } else if (arg == "--inversion") {
             options.inversion = options::inversionKind(args.value(arg), arg);
         } else if (arg == "--sensor3-offset") {
@@ -229,7 +238,10 @@ Options parse(options::ArgumentCursor args) {
     if (options.correct) {
         options.correction.recording = options.inputs.front();
     }
-    if (!options.store && options.inputs.size() > 1) {
+    if (options.join && (options.inputs.size() < 2 || options.correct)) {
+        throw options::OptionError("--join takes two recordings or more, and no --correct");
+    }
+    if (!options.store && !options.join && options.inputs.size() > 1) {
         throw options::OptionError("one recording at a time");
     }
     if (!options.store && options.jobs != 1) {
@@ -294,6 +306,43 @@ std::optional<Judged> judge(analysis::PairAnalysis& analysis, const std::string&
     return judged;
 }
 
+// The pieces of one night analysed, each placed by the library, joined
+// and judged as one run; none, said on stderr.
+std::optional<Judged> judgeJoined(analysis::PairAnalysis& analysis,
+                                  const std::vector<std::string>& inputs,
+                                  const analysis::Thresholds& limits,
+                                  const assessment::AcceptanceSettings& acceptance,
+                                  runs::RunLibrary* library) {
+    std::vector<analysis::PairResult> pieces;
+    for (const std::string& input : inputs) {
+        pieces.push_back(analysis.analyse(input, limits));
+        if (pieces.back().rails[0].result != KESTOVA_OK) {
+            std::fprintf(stderr, "sundrel-report: %s could not be analysed (%d)\n", input.c_str(),
+                         pieces.back().rails[0].result);
+            return std::nullopt;
+        }
+    }
+    std::string error;
+    auto joined = runs::joinByLibrary(library, std::move(pieces), error);
+    if (!joined) {
+        std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "sundrel-report: %s\n", analysis::joinSummary(*joined).c_str());
+    Judged judged{std::move(*joined), {}};
+    judged.assessment = analysis::assessPair(judged.pair, acceptance);
+    return judged;
+}
+
+// The run the options name: one recording's pair, or the pieces joined.
+std::optional<Judged> judgeInputs(analysis::PairAnalysis& analysis, const Options& options,
+                                  const analysis::Thresholds& limits,
+                                  const assessment::AcceptanceSettings& acceptance,
+                                  runs::RunLibrary* library) {
+    return options.join ? judgeJoined(analysis, options.inputs, limits, acceptance, library)
+                        : judge(analysis, options.inputs.front(), limits, acceptance, library);
+}
+
 // The recordings a path names, one per pair: a file, or a folder's .raw
 // files (each pair once, by its first file in name order).
 std::vector<std::string> pairsOf(const std::vector<std::string>& paths) {
@@ -344,6 +393,25 @@ bool writePdf(const analysis::PairResult& pair, const assessment::PairAssessment
     return true;
 }
 
+// --store --join: the pieces stored as one run.
+int storeJoined(const Options& options, const Judgement& judgement, runs::RunLibrary& library) {
+    analysis::PairAnalysis analysis;
+    analysis.setInversion(judgement.inversion);
+    const auto judged =
+        judgeInputs(analysis, options, judgement.limits, judgement.acceptance, &library);
+    std::string error;
+    const std::int64_t id =
+        judged ? library.store(runs::storedRunOf(judged->pair, judged->assessment), error) : 0;
+    if (id == 0) {
+        std::printf("%s: %s\n", options.inputs.front().c_str(),
+                    judged ? error.c_str() : "not joined");
+        return 1;
+    }
+    std::printf("%s: joined, run %lld\n", options.inputs.front().c_str(),
+                static_cast<long long>(id));
+    return 0;
+}
+
 int storeAll(const Options& options, const Judgement& judgement) {
     std::string error;
     const auto location = runs::toolLibrary(options.library, options.config, error);
@@ -355,6 +423,9 @@ int storeAll(const Options& options, const Judgement& judgement) {
     if (!library) {
         std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
         return 1;
+    }
+    if (options.join) {
+        return storeJoined(options, judgement, *library);
     }
     const std::vector<std::string> pairs = pairsOf(options.inputs);
     // The pairs are analysed and judged on the workers, each with an engine
@@ -601,15 +672,19 @@ int kmPostCommand(const Options& options, const Judgement& judgement) {
 // One recording's results: CSV files, JSON, the printed report and the
 // workbook, as the options ask.
 int reportOne(const Options& options, const Judgement& judgement, int argc, char** argv) {
-    const std::string& input = options.inputs.front();
     // Every output is checked before any work: none may replace a recording
     // or a file this call reads.
     const report::ReportTemplate found = report::findReportTemplate();
-    report::OutputGuard guard(
-        {input, analysis::railFiles(input).other.value_or(""), options.compareWith,
-         options.compareWith.empty() ? ""
-                                     : analysis::railFiles(options.compareWith).other.value_or(""),
-         options.config, found.path});
+    std::vector<std::string> read = {options.config, found.path};
+    for (const std::string& input : options.inputs) {
+        read.push_back(input);
+        read.push_back(analysis::railFiles(input).other.value_or(""));
+    }
+    if (!options.compareWith.empty()) {
+        read.push_back(options.compareWith);
+        read.push_back(analysis::railFiles(options.compareWith).other.value_or(""));
+    }
+    report::OutputGuard guard(read);
     if (!outputsAllowed(options, guard)) {
         return 2;
     }
@@ -617,7 +692,7 @@ int reportOne(const Options& options, const Judgement& judgement, int argc, char
     analysis.setInversion(judgement.inversion);
     const auto library = placingLibrary(options);
     const auto judged =
-        judge(analysis, input, judgement.limits, judgement.acceptance, library.get());
+        judgeInputs(analysis, options, judgement.limits, judgement.acceptance, library.get());
     if (!judged) {
         return 1;
     }

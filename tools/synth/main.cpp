@@ -41,7 +41,9 @@ constexpr sundrel::options::ToolUsage kUsage{
     "  --line TEXT  --department TEXT  --staff TEXT   run information (UTF-8)\n"
     "  --time YYYYMMDDhhmmss start time, also the files' names (now)\n"
     "  --calibration S:I,... eight slope:intercept pairs, left 1#-4# then right 1#-4#\n"
-    "  --seed N              seed of the random parts (1)\n"};
+    "  --seed N              seed of the random parts (1)\n"
+    "  --track-offset M      where along one track the first frame lies (0): runs of\n"
+    "                        one seed read the same rail there, pieces of one night\n"};
 
 // The recording to write, and the folder it goes into.
 struct Task {
@@ -97,6 +99,8 @@ Task parse(sundrel::options::ArgumentCursor args) {
             plan.startTime = value();
         } else if (arg == "--calibration") {
             plan.calibration = sundrel::options::calibration(value(), arg);
+        } else if (arg == "--track-offset") {
+            plan.trackOffsetM = number(value(), arg);
         } else if (arg == "--seed") {
             plan.seed = wholeNumber(value(), arg, kLargestWholeNumber);
         } else if (arg.size() > 1 && arg[0] == '-') {
