@@ -79,6 +79,10 @@ protected:
         plan.right.corrugations = {{450.0, 0.07}};
         fs::create_directories(folder_ / "runs");
         pair_ = synth::writeRecordingPair(plan, (folder_ / "runs").string());
+        panel_->setJoinOffer([this](const std::vector<std::string>& pieces) {
+            offered_ = pieces;
+            return joinOffered_;
+        });
     }
     void TearDown() override {
         frame_.reset();
@@ -96,6 +100,8 @@ protected:
     CAnalyseCtrlDlg* panel_ = nullptr;
     CCDetailReport* report_ = nullptr;
     synth::RecordingPair pair_;
+    std::vector<std::string> offered_;  // the pieces the last join offer named
+    bool joinOffered_ = false;          // its answer
 };
 
 TEST_F(AnalysisWorkspaceTest, OpeningARecordingAnalysesBothRails) {
@@ -191,6 +197,7 @@ TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowT
     EXPECT_GT(spectrum->leftBars()->pointCount(), 10u);
     EXPECT_GT(spectrum->rightBars()->pointCount(), 10u);
 
+    const std::shared_ptr<const assessment::PairAssessment> first = panel_->lastAssessment();
     assessment::AcceptanceSettings strict = acceptanceSettingsOf(frame_->settings());
     strict.limitMm[2] = 0.1;
     panel_->setAcceptanceEditor([&](const assessment::AcceptanceSettings&) { return strict; });
@@ -198,6 +205,14 @@ TEST_F(AnalysisWorkspaceTest, TheAcceptanceAndSpectrumPagesShowThePairAndFollowT
                      {static_cast<std::uintptr_t>(core::PanelCode::EditAcceptance), 0, 0, 0});
     EXPECT_TRUE(panel_->waitForAnalysis());
     EXPECT_EQ(double{frame_->settings().dAccLimit300_1000}, 0.1);
+    // Judged again from the floats shown, the spectrum stays the one of the
+    // engine's values.
+    ASSERT_NE(panel_->lastAssessment(), first);
+    ASSERT_EQ(panel_->lastAssessment()->rails.size(), first->rails.size());
+    for (std::size_t r = 0; r < first->rails.size(); ++r) {
+        EXPECT_EQ(panel_->lastAssessment()->rails[r].spectrum.run.levelDb,
+                  first->rails[r].spectrum.run.levelDb);
+    }
     EXPECT_EQ(grid->item(6, 6)->text(), QString::fromUtf8("不合格")) << "right, 300-1000 mm";
     QTableWidget* stretches = acceptance->stretchGrid();
     ASSERT_GE(stretches->rowCount(), 1);
@@ -349,6 +364,46 @@ TEST_F(AnalysisWorkspaceTest, KmPostsAreCorrectedAndUndoneFromTheRibbon) {
     EXPECT_EQ(line, "京沪线");
     EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "1km+0m--->2km+50m");
     EXPECT_EQ(report_->table().text(4, 0), "1+100-->2+0");
+}
+
+// A recording that continues the one in the folder is a piece of the same
+// night: the panel offers to join them and shows the run they make.
+TEST_F(AnalysisWorkspaceTest, ANightInPiecesIsOfferedAndAnalysedAsOneRun) {
+    synth::RecordingPlan plan;
+    plan.lengthM = 200;
+    plan.startPositionM = 1230;  // 20 m over the first piece's end
+    plan.trackOffsetM = 230;
+    plan.startTime = "20261210231500";
+    plan.lineName = "京沪线";
+    plan.right.corrugations = {{450.0, 0.07}};
+    const auto second = synth::writeRecordingPair(plan, (folder_ / "runs").string());
+    panel_->analyseFile(QString::fromStdString(pair_.leftPath));
+    ASSERT_TRUE(panel_->waitForAnalysis());
+    EXPECT_EQ(offered_, (std::vector<std::string>{pair_.leftPath, second.leftPath}));
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("拼接")), QString::fromUtf8("单段测量"));
+    EXPECT_DOUBLE_EQ(panel_->lastPair()->rails[0].distances.back(), 1250 - 0.02);
+
+    joinOffered_ = true;
+    panel_->analyseFile(QString::fromStdString(second.rightPath));
+    ASSERT_TRUE(panel_->waitForAnalysis());
+    ASSERT_TRUE(panel_->lastPair());
+    EXPECT_TRUE(panel_->lastPair()->joined());
+    EXPECT_NEAR(panel_->lastPair()->rails[0].distances.back(), 1430 - 0.02, 1e-6);
+    EXPECT_TRUE(panel_->infoText(QString::fromUtf8("拼接"))
+                    .startsWith(QString::fromUtf8("2 段拼接：K1+000.00–K1+249.98，K1+250.00–")))
+        << panel_->infoText(QString::fromUtf8("拼接")).toStdString();
+    EXPECT_EQ(panel_->infoText(QString::fromUtf8("公里标")), "1km+0m--->1km+430m");
+    // Stored as one run of its own, beside the first piece's.
+    ASSERT_TRUE(panel_->runLibrary()->current());
+    EXPECT_DOUBLE_EQ(panel_->runLibrary()->current()->endM, 1430);
+    // A joined run's km-posts are corrected piece by piece.
+    messages_.clear();
+    panel_->setKmCorrectionEditor([](const chainage::RunCorrection&) {
+        return std::optional(CAnalyseCtrlDlg::KmCorrectionAnswer{});
+    });
+    frame_->onCommand(core::ID_BTN_KM_CORRECTION);
+    EXPECT_TRUE(panel_->waitForAnalysis());
+    EXPECT_TRUE(panel_->lastPair()->joined());
 }
 
 TEST_F(AnalysisWorkspaceTest, AnUnreachableLibraryIsSaidAndTheAnalysisStands) {

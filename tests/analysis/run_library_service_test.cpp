@@ -91,6 +91,16 @@ TEST_F(RunLibraryServiceTest, ComparisonOffersEarlierRunsFirstAndNeverThePairJud
     ASSERT_TRUE(service_.comparison());
     EXPECT_EQ(service_.comparison()->beforeStartTime, "20261101220000");
     EXPECT_EQ(service_.comparison()->afterStartTime, "20261210223000");
+    // The stored run leaves its profiles to the pair shown; the comparison
+    // aligns the pair's own.
+    ASSERT_FALSE(service_.comparison()->rails.empty());
+    for (const runs::RailComparison& rail : service_.comparison()->rails) {
+        const RailResult* shown = workspace_.pair()->rail(rail.side);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(rail.after.profileMm, shown->profile.shown());
+        EXPECT_FALSE(rail.before.profileMm.empty());
+        EXPECT_TRUE(service_.current()->rail(rail.side)->profileMm.empty());
+    }
 }
 
 // A library setting is shown on the status bar without its password,

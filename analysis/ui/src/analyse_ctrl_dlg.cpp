@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include "analysis/analysis_refusal.h"
 #include "analysis/inversion_settings.h"
 #include "analysis/pair_assessment.h"
+#include "analysis/pair_joining.h"
 #include "analysis/ui/acceptance_dlg.h"
 #include "analysis/ui/acceptance_settings_dialog.h"
 #include "analysis/ui/analyse_dlg.h"
@@ -187,6 +189,18 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
         std::string problem;
         return dialog.exec() == QDialog::Accepted ? dialog.table(problem) : std::nullopt;
     };
+    offerJoin_ = [this](const std::vector<std::string>& pieces) {
+        QString names;
+        for (const std::string& piece : pieces) {
+            names += QStringLiteral("\n") + QFileInfo(QString::fromStdString(piece)).fileName();
+        }
+        return QMessageBox::question(
+                   this, core::uiText("拼接测量"),
+                   core::uiText("同一文件夹中有同一晚、同一线路和方向的 %1 段测量：%2\n\n"
+                                "拼接为一次测量分析吗？")
+                       .arg(pieces.size())
+                       .arg(names)) == QMessageBox::Yes;
+    };
     openReport_ = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
     };
@@ -200,7 +214,7 @@ QString newestRecording(const QString& folder) {
 
 void CAnalyseCtrlDlg::buildGrid() {
     infoGroup_ = grid_->addGroup(core::uiText("采集信息"), nullptr, true);
-    for (const char* caption : {"线路名称", "运行方向", "公里标", "里程校正", "采集时间",
+    for (const char* caption : {"线路名称", "运行方向", "公里标", "里程校正", "拼接", "采集时间",
                                 "作业单位", "作业人员", "廓形反演"}) {
         grid_->addText(infoGroup_, core::uiText(caption), core::uiText(kUnknown));
     }
@@ -272,6 +286,11 @@ void CAnalyseCtrlDlg::analyseFile(const QString& path) {
     request.inversion = inversionChoiceOf(settings);
     request.acceptance = acceptanceSettingsOf(settings);
     request.library = {settings.chLibrary, settings.chFilePath, context_.configPath};
+    // A night recorded in pieces is offered as one run.
+    if (std::vector<std::string> pieces = joinablePieces(chosen);
+        !pieces.empty() && offerJoin_ && offerJoin_(pieces)) {
+        request.pieces = std::move(pieces);
+    }
     context_.status.showStatus(core::uiText("正在分析：") + path);
     workspace_->analyse(std::move(request));
 }
@@ -373,6 +392,10 @@ void CAnalyseCtrlDlg::showRail(const std::shared_ptr<const PairResult>& pair, st
         afterViews([this, pair, index] {
             showAcquisitionInfo(pair->rails[index].info, pair->chainage);
             showCorrection(pair->correction);
+            if (QTreeWidgetItem* item = grid_->find(core::uiText("拼接"), infoGroup_)) {
+                grid_->setText(item, pair->joined() ? QString::fromStdString(joinSummary(*pair))
+                                                    : core::uiText("单段测量"));
+            }
         });
     }
     if (!rail.analysed()) {

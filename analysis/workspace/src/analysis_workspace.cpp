@@ -103,6 +103,11 @@ void AnalysisWorkspace::progressFromWorker(const char* what, int percent) {
 void AnalysisWorkspace::analyse(AnalyseRequest request) {
     const QString chosen = QString::fromStdString(request.chosen);
     lastRequest_ = request;
+    if (request.pieces.size() > 1) {
+        submit(text("拼接分析 ") + chosen,
+               [this, request = std::move(request)] { joinOnWorker(request); });
+        return;
+    }
     submit(text("分析 ") + chosen, [this, request = std::move(request)] {
         progressFromWorker("分析钢轨数据…", 5);
         analysis_.setInversion(request.inversion);
@@ -125,6 +130,27 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
         }
         keepOnWorker(std::move(analysed), request.acceptance);
     });
+}
+
+void AnalysisWorkspace::joinOnWorker(const AnalyseRequest& request) {
+    analysis_.setInversion(request.inversion);
+    std::vector<PairResult> pieces;
+    for (std::size_t k = 0; k < request.pieces.size(); ++k) {
+        deliver([this, k, n = request.pieces.size()] {
+            emit progress(text("分析第 %1/%2 段…").arg(k + 1).arg(n),
+                          static_cast<int>(5 + 50 * k / n));
+        });
+        pieces.push_back(analysis_.analyse(request.pieces[k], request.thresholds));
+    }
+    progressFromWorker("拼接…", 55);
+    librarySetting_ = request.library;
+    std::string error;
+    auto joined = runs::joinByLibrary(this->library(), std::move(pieces), error);
+    if (!joined) {
+        sayFromWorker("未能拼接：" + error);
+        return;
+    }
+    keepOnWorker(std::make_shared<const PairResult>(std::move(*joined)), request.acceptance);
 }
 
 void AnalysisWorkspace::keepOnWorker(std::shared_ptr<const PairResult> analysed,
@@ -167,6 +193,11 @@ void AnalysisWorkspace::placeAgain(
         change) {
     const std::shared_ptr<const PairResult> pair = pair_;
     if (!pair || !lastRequest_) {
+        return;
+    }
+    if (pair->joined()) {
+        // Its pieces are corrected each on its own, then joined again.
+        emit said(what + text("：拼接的测量请分别校正各段后重新拼接"));
         return;
     }
     submit(what,
@@ -213,6 +244,20 @@ void AnalysisWorkspace::undoKmPostCorrection(const std::string& by, const std::s
 }
 
 void AnalysisWorkspace::setChainage(const chainage::ChainageTable& breaks) {
+    if (pair_ && pair_->joined() && lastRequest_) {
+        // A joined run is joined again on the line's new table.
+        submit(text("线路里程表"), [this, breaks, line = runs::lineOf(*pair_)] {
+            runs::RunLibrary* library = this->library();
+            std::string error;
+            if (library == nullptr) {
+                sayFromWorker("线路里程表：未能打开运行库，未作更改");
+            } else if (!library->setChainage(line, breaks, error)) {
+                sayFromWorker("线路里程表：" + error);
+            }
+        });
+        analyse(*lastRequest_);
+        return;
+    }
     placeAgain(text("线路里程表"), [breaks](runs::RunLibrary& library, PairResult& pair,
                                             chainage::ChainageTable& table, std::string& error) {
         if (!library.setChainage(runs::lineOf(pair), breaks, error)) {

@@ -71,6 +71,12 @@ public:
     }
     void editKmCorrection();
     void editChainage();
+    // What is asked when the recording opened is a piece of a night's run
+    // (its pieces, in the order recorded): join them? A question box, or a
+    // test's answer.
+    void setJoinOffer(std::function<bool(const std::vector<std::string>&)> offer) {
+        offerJoin_ = std::move(offer);
+    }
     // Judges the pair shown again by the acceptance settings in force; the
     // acceptance and spectrum views follow.
     void assessLastPair();
@@ -161,6 +167,7 @@ private:
     std::function<std::optional<chainage::ChainageTable>(const std::string&,
                                                          const chainage::ChainageTable&)>
         editChainage_;
+    std::function<bool(const std::vector<std::string>&)> offerJoin_;
     RunLibraryService* library_ = nullptr;
 };
 

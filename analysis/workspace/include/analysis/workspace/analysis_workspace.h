@@ -38,6 +38,9 @@ struct AnalyseRequest {
     InversionChoice inversion;
     assessment::AcceptanceSettings acceptance;
     LibrarySetting library;
+    // The recordings of one night's run to join, the chosen among them
+    // (joinablePieces); empty: the chosen pair alone.
+    std::vector<std::string> pieces;
 };
 
 // The history of the pair's km range, one per band.
@@ -135,6 +138,8 @@ private:
     static runs::StoredRun withProfiles(const runs::StoredRun& stored, const PairResult& pair);
     void sayFromWorker(const std::string& text);
     void progressFromWorker(const char* what, int percent);
+    // Worker side: analyses the request's pieces and joins them.
+    void joinOnWorker(const AnalyseRequest& request);
     // Worker side: delivers an analysed pair (as floats), judges it on the
     // values it has, stores it and traces its history.
     void keepOnWorker(std::shared_ptr<const PairResult> analysed,
