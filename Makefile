@@ -62,11 +62,16 @@ bench: deps
 
 # The Debian package, build/package/sundrel_<version>_amd64.deb: a release
 # build installed under /usr, without tests and benchmarks.
+# CI packs the warnings-as-errors build it has just tested (installed under
+# /usr as well) instead of building everything once more.
+PACKAGE_PRESET ?= $(if $(CI),ci,package)
 package: deps
-	cmake --preset package >/dev/null
-	cmake --build --preset package
-	rm -f build/package/sundrel_*.deb
-	cpack --preset package
+	cmake --preset $(PACKAGE_PRESET) >/dev/null
+	cmake --build --preset $(PACKAGE_PRESET)
+	rm -f build/$(PACKAGE_PRESET)/sundrel_*.deb build/package/sundrel_*.deb
+	cpack --preset $(PACKAGE_PRESET)
+	if [ "$(PACKAGE_PRESET)" != package ]; then \
+	    mkdir -p build/package && mv build/$(PACKAGE_PRESET)/sundrel_*.deb build/package/; fi
 
 asan: deps
 	cmake --preset asan >/dev/null
