@@ -9,6 +9,8 @@ assessment::AcceptanceSettings acceptanceSettingsOf(const core::SettingsRecord& 
     acceptance.limitMm = {settings.dAccLimit30_100, settings.dAccLimit100_300,
                           settings.dAccLimit300_1000, settings.dAccLimit1000_3000};
     acceptance.allowedSharePercent = settings.dAccAllowedShare;
+    acceptance.statistic = static_cast<assessment::WindowStatistic>(settings.nAccStatistic);
+    acceptance.preset = static_cast<assessment::AcceptancePreset>(settings.nAccPreset);
     return acceptance;
 }
 
@@ -23,6 +25,8 @@ void storeAcceptanceSettings(const assessment::AcceptanceSettings& acceptance,
     settings.dAccLimit300_1000 = acceptance.limitMm[2];
     settings.dAccLimit1000_3000 = acceptance.limitMm[3];
     settings.dAccAllowedShare = acceptance.allowedSharePercent;
+    settings.nAccStatistic = static_cast<std::int32_t>(acceptance.statistic);
+    settings.nAccPreset = static_cast<std::int32_t>(acceptance.preset);
 }
 
 }  // namespace sundrel::analysis

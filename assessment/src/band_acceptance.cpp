@@ -58,6 +58,8 @@ AcceptanceSettings defaultAcceptanceSettings() {
     settings.windowMm = kDefaultWindowMm;
     settings.limitMm = kDefaultLimitMm;
     settings.allowedSharePercent = kDefaultAllowedSharePercent;
+    settings.statistic = WindowStatistic::MeanValleyDepth;
+    settings.preset = AcceptancePreset::ShippedTable;
     return settings;
 }
 
@@ -95,8 +97,9 @@ BandAssessment assessBand(std::span<const double> signal, std::span<const double
     // A limit of 0 judges nothing: no sample exceeds it.
     const double limit = limitMm > 0 ? limitMm : std::numeric_limits<double>::infinity();
 
-    // The filtered samples' window peak-to-peak, read in track order.
-    PeakToPeakReader peakToPeak(signal.subspan(valid.first, valid.end - valid.first), halfWidth);
+    // The filtered samples' window statistic, read in track order.
+    WindowStatisticReader peakToPeak(
+        settings.statistic, signal.subspan(valid.first, valid.end - valid.first), halfWidth);
     // One pass over the filtered samples, section by section (the sections
     // cut the record without gap or overlap): their tallies, the run's as
     // their sum, and the stretches, joined across gaps shorter than a window.

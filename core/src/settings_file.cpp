@@ -96,6 +96,8 @@ const std::vector<SettingKey>& settingKeys() {
             SUNDREL_KEY(kAcceptancePara, dAccLimit300_1000, Kind::Double, true),
             SUNDREL_KEY(kAcceptancePara, dAccLimit1000_3000, Kind::Double, true),
             SUNDREL_KEY(kAcceptancePara, dAccAllowedShare, Kind::Double, true),
+            SUNDREL_KEY(kAcceptancePara, nAccStatistic, Kind::Int, true),
+            SUNDREL_KEY(kAcceptancePara, nAccPreset, Kind::Int, true),
             SUNDREL_KEY(kLibraryPara, chLibrary, Kind::Text, true),
             SUNDREL_KEY(kCalibrationPara, dLeftSensor3Offset, Kind::Double, true),
             SUNDREL_KEY(kCalibrationPara, dRightSensor3Offset, Kind::Double, true),
@@ -118,6 +120,10 @@ const std::vector<SettingKey>& settingKeys() {
                 key.range = kAcceptanceLimitRangeMm;
             } else if (key.name == "dAccAllowedShare") {
                 key.range = kAcceptanceShareRange;
+            } else if (key.name == "nAccStatistic") {
+                key.range = kAcceptanceStatisticRange;
+            } else if (key.name == "nAccPreset") {
+                key.range = kAcceptancePresetRange;
             } else if (key.name.ends_with("Sensor3Offset")) {
                 key.range = kSensor3OffsetRangeMm;
             }
@@ -166,7 +172,7 @@ bool setFromFile(SettingsRecord& settings, const SettingKey& key, const std::str
     switch (key.kind) {
         case Kind::Int: {
             const std::optional<std::int32_t> value = plainInt(text);
-            if (!value) {
+            if (!value || (key.range && !(*value >= key.range->min && *value <= key.range->max))) {
                 return false;
             }
             setField(settings, key.offset, *value);
@@ -224,6 +230,9 @@ void setSettingsDefaults(SettingsRecord& settings) {
     settings.dAccLimit300_1000 = kDefaultAcceptanceLimitMm[2];
     settings.dAccLimit1000_3000 = kDefaultAcceptanceLimitMm[3];
     settings.dAccAllowedShare = kDefaultAcceptanceAllowedShare;
+    settings.nAccStatistic =
+        static_cast<std::int32_t>(assessment::WindowStatistic::MeanValleyDepth);
+    settings.nAccPreset = static_cast<std::int32_t>(assessment::AcceptancePreset::ShippedTable);
     settings.dLeftSensor3Offset = std::numeric_limits<double>::quiet_NaN();
     settings.dRightSensor3Offset = std::numeric_limits<double>::quiet_NaN();
 }
@@ -245,8 +254,9 @@ recording::StatusCode SettingsFile::load(SettingsRecord& settings) {
         } else {
             // Not marked as held, so that a save keeps the text for the
             // user to see and mend, unless the value is set again.
-            problems_.push_back(
-                {key.section, key.name, *text, plainDouble(*text) ? key.range : std::nullopt});
+            const bool number =
+                key.kind == Kind::Int ? plainInt(*text).has_value() : plainDouble(*text).has_value();
+            problems_.push_back({key.section, key.name, *text, number ? key.range : std::nullopt});
         }
     }
     asLoaded_ = settings;
@@ -324,6 +334,8 @@ std::string settingsProblemsText(const SettingsFile& file, const SettingsRecord&
         text += (text.empty() ? "" : "\n") + settingProblemText(problem, file.path());
         if (key != settingKeys().end() && key->kind == Kind::Double) {
             text += "，暂用默认值 " + shortNumberText(fieldValue<double>(settings, key->offset));
+        } else if (key != settingKeys().end() && key->kind == Kind::Int) {
+            text += "，暂用默认值 " + std::to_string(fieldValue<std::int32_t>(settings, key->offset));
         }
     }
     return text;

@@ -5,6 +5,7 @@
 
 #include "analysis/analysis_rules.h"
 #include "analysis/pair_joining.h"
+#include "assessment/acceptance_presets.h"
 #include "chainage/run_correction.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
@@ -142,7 +143,13 @@ void writeAcceptanceSettings(JsonWriter& json, const assessment::AcceptanceSetti
                         s.limitMm[band] > 0 ? std::optional(s.limitMm[band]) : std::nullopt, 4)
             .endObject();
     }
-    json.endArray().fixedField("allowed_share_percent", s.allowedSharePercent, 2).endObject();
+    json.endArray()
+        .fixedField("allowed_share_percent", s.allowedSharePercent, 2)
+        .textField("statistic", assessment::statisticWord(s.statistic))
+        .textField("preset", assessment::presetName(s.preset))
+        .textField("judged_by", assessment::judgedByText(s))
+        .textField("note", assessment::presetNote(s.preset))
+        .endObject();
 }
 
 // The one-third-octave bands of the spectrum: nominal wavelength, ISO 3095
@@ -237,10 +244,17 @@ bool VerdictTable::failing(std::size_t row, std::size_t column) const {
            column + 1 == text[row].size();
 }
 
+std::string windowValueName(const assessment::AcceptanceSettings& settings) {
+    // The range keeps the words the tables always had.
+    return settings.statistic == assessment::WindowStatistic::Range
+               ? "窗口峰峰值"
+               : std::string("窗口") + assessment::statisticName(settings.statistic);
+}
+
 VerdictTable acceptanceTable(const assessment::PairAssessment& assessment, int section) {
+    const std::string largest = "最大" + windowValueName(assessment.settings) + "(mm)";
     VerdictTable table = {
-        {{"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", "最大窗口峰峰值(mm)", "判定"}},
-        {false}};
+        {{"钢轨", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)", largest, "判定"}}, {false}};
     const auto row = [&](const assessment::RailAssessment& rail, std::size_t band,
                          const assessment::BandAcceptance& a) {
         table.text.push_back(acceptanceRow(rail, band, a));
@@ -261,7 +275,7 @@ VerdictTable acceptanceTable(const assessment::PairAssessment& assessment, int s
 
 VerdictTable sectionAcceptanceTable(const assessment::PairAssessment& assessment) {
     VerdictTable table = {{{"钢轨", "区段", "波段", "窗长(mm)", "限值(mm)", "超限比例(%)",
-                            "最大窗口峰峰值(mm)", "判定"}},
+                            "最大" + windowValueName(assessment.settings) + "(mm)", "判定"}},
                           {false}};
     const auto row = [&](const assessment::RailAssessment& rail, const std::string& range,
                          std::size_t band, const assessment::BandAcceptance& a) {
@@ -343,7 +357,8 @@ std::vector<StretchRow> stretchRows(const assessment::PairAssessment& assessment
 
 TextTable stretchTable(const assessment::PairAssessment& assessment) {
     TextTable table = {{"钢轨", "波段", "起点", "终点", "起点(m)", "终点(m)", "长度(m)",
-                        "最大窗口峰峰值(mm)", "限值(mm)", "严重度"}};
+                        "最大" + windowValueName(assessment.settings) + "(mm)", "限值(mm)",
+                        "严重度"}};
     for (const StretchRow& e : stretchRows(assessment)) {
         const assessment::GrindStretch& s = e.stretch;
         table.push_back(

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "analysis/analysis_rules.h"
+#include "assessment/acceptance_presets.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
@@ -165,9 +166,14 @@ void placeEvaluation(ReportPages& pages, const analysis::PairResult& pair) {
 }
 
 void placeAcceptance(ReportPages& pages, const assessment::PairAssessment& assessment) {
-    placeHeading(pages,
-                 core::uiText("验收评估（窗口峰峰值对验收限值，允许超限比例 %1%）")
-                     .arg(text(core::fixedText(assessment.settings.allowedSharePercent, 1))));
+    const assessment::AcceptanceSettings& settings = assessment.settings;
+    placeHeading(pages, core::uiText("验收评估（%1对验收限值，允许超限比例 %2%；%3）")
+                            .arg(text(windowValueName(settings)))
+                            .arg(text(core::fixedText(settings.allowedSharePercent, 1)))
+                            .arg(core::uiText(assessment::presetName(settings.preset))));
+    if (const std::string note = assessment::presetNote(settings.preset); !note.empty()) {
+        placeText(pages, text(note), bodyFont(), 6);
+    }
     placeTable(pages, tableOf(pages, acceptanceTable(assessment), tableFont()), tableFont());
     QString lengths;
     for (const assessment::RailAssessment& rail : assessment.rails) {

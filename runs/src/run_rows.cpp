@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assessment/acceptance_presets.h"
 #include "core/number_text.h"
 
 namespace sundrel::runs {
@@ -105,13 +106,19 @@ std::string acceptanceText(const assessment::AcceptanceSettings& a) {
         text +=
             core::fixedText(a.windowMm[band], 3) + " " + core::fixedText(a.limitMm[band], 6) + " ";
     }
-    return text + core::fixedText(a.allowedSharePercent, 3);
+    return text + core::fixedText(a.allowedSharePercent, 3) + " " +
+           assessment::statisticWord(a.statistic) + " " +
+           std::to_string(static_cast<int>(a.preset));
 }
 
 std::optional<assessment::AcceptanceSettings> acceptanceOfText(const std::string& text) {
-    assessment::AcceptanceSettings a = assessment::defaultAcceptanceSettings();
+    // A run stored before the statistic was kept was judged by the
+    // window's range; one stored before the acceptance was, by the
+    // defaults of its day.
+    assessment::AcceptanceSettings a =
+        *assessment::presetSettings(assessment::AcceptancePreset::WindowRange);
     if (text.empty()) {
-        return a;  // a run stored before the acceptance was kept
+        return a;
     }
     std::array<double, 9> values{};
     const char* at = text.data();
@@ -126,11 +133,20 @@ std::optional<assessment::AcceptanceSettings> acceptanceOfText(const std::string
         }
         at = next;
     }
-    while (at < end && *at == ' ') {
-        ++at;
-    }
-    if (at != end) {
-        return std::nullopt;
+    // Then the statistic and the preset.
+    std::string rest(at, end);
+    rest.erase(0, rest.find_first_not_of(' '));
+    if (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        const auto statistic = assessment::statisticOfWord(rest.substr(0, space));
+        int preset = -1;
+        if (!statistic || space == std::string::npos ||
+            std::sscanf(rest.c_str() + space, " %d", &preset) != 1 || preset < 0 || preset > 3 ||
+            rest.find_first_not_of("0123456789 ", space) != std::string::npos) {
+            return std::nullopt;
+        }
+        a.statistic = *statistic;
+        a.preset = static_cast<assessment::AcceptancePreset>(preset);
     }
     for (std::size_t band = 0; band < 4; ++band) {
         a.windowMm[band] = values[2 * band];

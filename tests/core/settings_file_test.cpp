@@ -235,6 +235,8 @@ TEST_F(SettingsFileTest, AFileWithoutAcceptanceSettingsJudgesByTheDefaultsAndKee
     EXPECT_EQ(double{settings.dAccLimit300_1000}, 0.15);
     EXPECT_EQ(double{settings.dAccLimit1000_3000}, 0.0) << "not judged until a limit is set";
     EXPECT_EQ(double{settings.dAccAllowedShare}, 5.0);
+    EXPECT_EQ(settings.nAccStatistic, 1) << "the mean valley depth";
+    EXPECT_EQ(settings.nAccPreset, 0) << "the shipped table";
     ASSERT_TRUE(file.save(settings));
     std::string saved = readFile();
     EXPECT_EQ(saved.find("dAccWindow30_100"), std::string::npos) << "nobody chose it";
@@ -265,6 +267,9 @@ TEST_F(SettingsFileTest, ANumberThatIsNotOneOrOutOfRangeIsRefusedByNameAndKeepsT
         {"dAccAllowedShare", "250", true},
         {"dAccLimit1000_3000", "", false},
         {"dAccLimit30_100", "nan", false},
+        {"nAccStatistic", "3", true},
+        {"nAccPreset", "-1", true},
+        {"nAccStatistic", "1.5", false},
     };
     for (const Case& c : cases) {
         writeFile("[PORT_INFO]\nnPortLeft=1\n[ACCEPTANCE_PARA]\n" + std::string(c.key) + "=" +

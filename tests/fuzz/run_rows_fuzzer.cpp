@@ -55,6 +55,10 @@ std::string anyAcceptance(FuzzedDataProvider& in) {
         acceptance.limitMm[band] = anyNumber(in);
     }
     acceptance.allowedSharePercent = anyNumber(in);
+    acceptance.statistic =
+        static_cast<sundrel::assessment::WindowStatistic>(in.ConsumeIntegralInRange<int>(0, 2));
+    acceptance.preset =
+        static_cast<sundrel::assessment::AcceptancePreset>(in.ConsumeIntegralInRange<int>(0, 3));
     return runs::acceptanceText(acceptance);
 }
 
@@ -73,7 +77,7 @@ runs::RunRows anyRows(FuzzedDataProvider& in) {
         limit = anyNumber(in);
     }
     run.acceptance = anyAcceptance(in);
-    for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
+    for (int n = in.ConsumeIntegralInRange<int>(0, 3); n > 0; --n) {
         static constexpr const char* kInversions[] = {"", "four-sensor", "three-sensor",
                                                       "three-sensor-noise"};
         rows.files.push_back({anyIndex(in), in.ConsumeRandomLengthString(32),
@@ -104,7 +108,7 @@ runs::RunRows anyRows(FuzzedDataProvider& in) {
         }
         rows.spectra.push_back(spectrum);
     }
-    for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
+    for (int n = in.ConsumeIntegralInRange<int>(0, 3); n > 0; --n) {
         runs::ProfileRow profile;
         profile.rail = anyIndex(in);
         profile.firstM = anyNumber(in);

@@ -3,6 +3,8 @@
 // followed into an index, an allocation or a conversion.
 #include "runs/run_rows.h"
 
+#include "assessment/acceptance_presets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,6 +157,33 @@ TEST(RunRows, AnOldRunWithoutAcceptanceOrBandsOrProfilesIsSound) {
     EXPECT_EQ(run->acceptance.windowMm, assessment::defaultAcceptanceSettings().windowMm);
     EXPECT_EQ(run->rails[0].sections.size(), 1u);
     EXPECT_TRUE(run->rails[1].sections.empty());
+}
+
+// The statistic and preset a run was judged by come back with it; a run
+// stored before they were kept was judged by the window's range.
+TEST(RunRows, TheAcceptanceKeepsWhatItJudgedBy) {
+    for (const auto preset :
+         {assessment::AcceptancePreset::ShippedTable, assessment::AcceptancePreset::WindowRange,
+          assessment::AcceptancePreset::Rms}) {
+        const assessment::AcceptanceSettings settings = *assessment::presetSettings(preset);
+        const auto back = acceptanceOfText(acceptanceText(settings));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->statistic, settings.statistic);
+        EXPECT_EQ(back->preset, preset);
+        EXPECT_EQ(back->limitMm, settings.limitMm);
+    }
+    const std::string before =
+        "600.000 0.020000 1000.000 0.030000 5000.000 0.150000 "
+        "10000.000 0.000000 5.000";
+    for (const std::string& old : {before, std::string()}) {
+        const auto judged = acceptanceOfText(old);
+        ASSERT_TRUE(judged);
+        EXPECT_EQ(judged->statistic, assessment::WindowStatistic::Range) << old;
+        EXPECT_EQ(judged->preset, assessment::AcceptancePreset::WindowRange) << old;
+    }
+    for (const char* damaged : {" mvd 0", " rms", " rms 9", " rms 1 x", " range -1"}) {
+        EXPECT_FALSE(acceptanceOfText(before + damaged)) << damaged;
+    }
 }
 
 TEST(RunRows, ARunToStoreIsCheckedAlike) {

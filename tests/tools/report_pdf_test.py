@@ -71,9 +71,11 @@ class PrintedReport(unittest.TestCase):
         info = run("pdfinfo", self.pdf).stdout
         count = int(re.search(r"Pages:\s+(\d+)", info).group(1))
         self.assertEqual(len(self.pages), count)
-        # Run, evaluation and acceptance; the stretches; the spectrum; a page
-        # of waveforms per rail; two landscape pages of the detailed table.
-        self.assertEqual(count, 7)
+        # Run, evaluation, acceptance and the stretches (the left rail's
+        # alone: the right rail's 0.14 mm waves pass 0.15 mm by their mean
+        # valley depth); the spectrum; a page of waveforms per rail; two
+        # landscape pages of the detailed table.
+        self.assertEqual(count, 6)
         for number, page in enumerate(self.pages, start=1):
             footer = re.search(r"第\s*(\d+)\s*页\s*/\s*共\s*(\d+)\s*页", page)
             self.assertIsNotNone(footer, f"page {number} has no page number")
@@ -94,11 +96,16 @@ class PrintedReport(unittest.TestCase):
     def test_each_judgement_is_named_and_the_rail_pages_draw_the_acceptance_limits(self):
         text = "\n".join(self.pages)
         # The recording's own judgement by the ribbon's thresholds (0.1 mm
-        # here) is named apart from the acceptance by window peak-to-peak.
+        # here) is named apart from the acceptance by its windows.
         evaluation = self.pages[self.page_of("阈值评估")]
         self.assertRegex(evaluation, r"阈值评估（区段判定，非验收）")
         self.assertIn("区段判定阈值", self.pages[0])
-        self.assertRegex(text, r"验收评估（窗口峰峰值对验收限值")
+        # The acceptance says what it judged by: the shipped table's mean
+        # valley depth, and the band that table names but 20 mm cannot see.
+        self.assertRegex(text, r"验收评估（窗口谷深平均值对验收限值，允许超限比例 5.0%；出厂验收表）")
+        self.assertIn("10-30mm波段：采样间隔20mm无法分辨，不予评判", text)
+        self.assertEqual(self.document["acceptance_settings"]["statistic"], "mean-valley-depth")
+        self.assertEqual(self.document["acceptance_settings"]["judged_by"], "谷深平均值（出厂验收表）")
         for rail in ("左轨波形", "右轨波形"):
             page = self.pages[self.page_of(rail)]
             # The default acceptance limits, not the ribbon's 0.100 mm.

@@ -11,6 +11,7 @@
 
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/range_chooser.h"
+#include "assessment/acceptance_presets.h"
 #include "core/number_text.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
@@ -112,16 +113,21 @@ void CAcceptanceDlg::showAcceptance() {
         return;
     }
     fillGrid(*acceptance_, acceptanceTable(*assessment_, range_->currentIndex() - 1));
-    QString text = core::uiText("允许超限比例：%1%。打磨总长度：")
-                       .arg(QString::fromStdString(
-                           core::fixedText(assessment_->settings.allowedSharePercent, 1)));
+    const assessment::AcceptanceSettings& settings = assessment_->settings;
+    QString text =
+        core::uiText("评判：%1。允许超限比例：%2%。打磨总长度：")
+            .arg(QString::fromStdString(assessment::judgedByText(settings)),
+                 QString::fromStdString(core::fixedText(settings.allowedSharePercent, 1)));
     QStringList lengths;
     for (const assessment::RailAssessment& rail : assessment_->rails) {
         lengths << core::uiText("%1 %2 m").arg(
             core::uiText(railName(rail.side)),
             QString::fromStdString(core::fixedText(rail.grindLengthM, 1)));
     }
-    summary_->setText(text + lengths.join(core::uiText("，")));
+    const std::string note = assessment::presetNote(settings.preset);
+    summary_->setText(
+        text + lengths.join(core::uiText("，")) +
+        (note.empty() ? QString() : core::uiText("。") + QString::fromStdString(note)));
 }
 
 void CAcceptanceDlg::showStretch(int row) {

@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "assessment/moving_peak_to_peak.h"
+#include "assessment/window_statistic.h"
 #include "recording/record_sections.h"
 
 namespace sundrel::assessment {
 
-// How a band is accepted after grinding: the peak-to-peak of the band signal
+// Where acceptance settings come from: a published table or the crew's own.
+enum class AcceptancePreset {
+    ShippedTable = 0,  // the grinding-acceptance table shipped, by mean valley depth
+    WindowRange = 1,   // the same windows and limits, by the window's range
+    Rms = 2,           // RMS limits after Grassie et al.
+    Custom = 3,        // typed by the crew
+};
+
+// How a band is accepted after grinding: a statistic of the band signal
 // over a centred window of `windowMm` at every sample, which may exceed
 // `limitMm` over at most `allowedSharePercent` of the length.
 // The program keeps them in config.ini's section [ACCEPTANCE_PARA].
@@ -20,6 +29,8 @@ struct AcceptanceSettings {
     std::array<double, 4> windowMm{};  // > 0, bands 30-100 ... 1000-3000 mm
     std::array<double, 4> limitMm{};   // mm; 0: the band is reported, not judged
     double allowedSharePercent = 5;    // 0..100
+    WindowStatistic statistic = WindowStatistic::MeanValleyDepth;
+    AcceptancePreset preset = AcceptancePreset::ShippedTable;
 };
 
 // The acceptance settings where none are set (windows and limits in mm per
@@ -39,8 +50,9 @@ inline constexpr ValueRange kWindowRangeMm = {20, 100000};
 inline constexpr ValueRange kLimitRangeMm = {0, 10};
 inline constexpr ValueRange kAllowedShareRangePercent = {0, 100};
 
-// 30-100 mm: 600 mm, 0.02 mm; 100-300 mm: 1000 mm, 0.03 mm; 300-1000 mm:
-// 5000 mm, 0.15 mm; 1000-3000 mm: 10 000 mm, not judged; 5 %.
+// The shipped table: 30-100 mm: 600 mm, 0.02 mm; 100-300 mm: 1000 mm,
+// 0.03 mm; 300-1000 mm: 5000 mm, 0.15 mm; 1000-3000 mm: 10 000 mm, not
+// judged; 5 %; by mean valley depth.
 AcceptanceSettings defaultAcceptanceSettings();
 
 // Whether settings can judge anything: windows of 20 mm to 100 m, limits of
@@ -52,7 +64,8 @@ std::optional<std::string> acceptanceSettingsProblem(const AcceptanceSettings& s
 // (half its kernel): they take no part in the acceptance.
 inline constexpr std::array<std::size_t, 4> kBandFilterDelay = {139, 52, 139, 209};
 
-// One band judged over some stretch of track.
+// One band judged over some stretch of track, by the statistic of its
+// settings (its "peak-to-peak" values are that statistic's).
 struct BandAcceptance {
     double windowMm = 0;
     double limitMm = 0;

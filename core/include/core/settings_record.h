@@ -68,6 +68,12 @@ struct SettingsRecord {
     // -132, 4# at 104): measured from the recordings and kept; NaN until then.
     double dLeftSensor3Offset;
     double dRightSensor3Offset;
+    // What the acceptance judges its windows by (assessment::WindowStatistic:
+    // 0 the range, 1 the mean valley depth, 2 the RMS) and the preset the
+    // settings came from (assessment::AcceptancePreset: 0 the shipped table,
+    // 1 window range, 2 RMS, 3 the crew's own).
+    std::int32_t nAccStatistic;
+    std::int32_t nAccPreset;
 };
 #pragma pack(pop)
 
@@ -94,6 +100,8 @@ inline constexpr SettingRange kAcceptanceLimitRangeMm = {assessment::kLimitRange
                                                          assessment::kLimitRangeMm.max};
 inline constexpr SettingRange kAcceptanceShareRange = {assessment::kAllowedShareRangePercent.min,
                                                        assessment::kAllowedShareRangePercent.max};
+inline constexpr SettingRange kAcceptanceStatisticRange = {0, 2};
+inline constexpr SettingRange kAcceptancePresetRange = {0, 3};
 // 3# sits between 1# and 4#, at least a millimetre from each.
 inline constexpr SettingRange kSensor3OffsetRangeMm = {KESTOVA_SENSOR1_OFFSET_MM + 1,
                                                        KESTOVA_SENSOR4_OFFSET_MM - 1};

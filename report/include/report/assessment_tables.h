@@ -35,6 +35,10 @@ struct VerdictTable {
 // Per rail and band, for the whole run (section < 0) or one section: rail,
 // band, window mm, limit mm, exceeding share %, largest window
 // peak-to-peak mm, verdict.
+// What the settings judge each window by, as the tables name it:
+// "窗口峰峰值" (the range), "窗口谷深平均值", "窗口均方根" (UTF-8).
+std::string windowValueName(const assessment::AcceptanceSettings& settings);
+
 VerdictTable acceptanceTable(const assessment::PairAssessment& assessment, int section = -1);
 
 // Per rail: the run ("全程") and then each section, per band: rail, section
