@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "analysis/analysis_rules.h"
+#include "assessment/growth_forecast.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "platform/json_writer.h"
@@ -148,15 +149,34 @@ void addComparisonSheet(ReportContent& report, const runs::RunComparison& compar
     report.moreSheets.push_back(std::move(sheet));
 }
 
+namespace {
+
+const runs::StretchForecast* forecastOf(const runs::HistoryStretch& stretch,
+                                        recording::RailSide side) {
+    for (const runs::StretchForecast& f : stretch.forecasts) {
+        if (f.side == side) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 TextTable historyTable(const runs::SectionHistory& history) {
-    TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"}};
+    TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)",
+                        "年增长率(%)", "预计超限"}};
     for (const runs::HistoryStretch& stretch : history.stretches) {
         const std::string range = history.chainage.postText(stretch.fromM) + "-->" +
                                   history.chainage.postText(stretch.toM);
         for (const runs::HistoryValue& v : stretch.values) {
-            table.push_back({range, analysis::startTimeText(history.runs[v.run].startTime, 14),
-                             railName(v.side), fixedText(v.peakToPeakMm, 3),
-                             text(v.windowSharePercent, 2)});
+            const runs::StretchForecast* f = forecastOf(stretch, v.side);
+            const bool grows = f != nullptr && f->growth.enough;
+            table.push_back(
+                {range, analysis::startTimeText(history.runs[v.run].startTime, 14),
+                 railName(v.side), fixedText(v.peakToPeakMm, 3), text(v.windowSharePercent, 2),
+                 grows ? fixedText(f->growth.growthPercentPerYear(), 1) : "",
+                 f != nullptr ? assessment::forecastText(f->growth, history.limitMm) : ""});
         }
     }
     return table;
@@ -167,6 +187,8 @@ std::string historyJson(const runs::SectionHistory& history) {
     json.beginObject()
         .textField("line", history.line)
         .textField("band", analysis::bandName(history.band))
+        .fixedField("limit_mm", history.limitMm > 0 ? std::optional(history.limitMm) : std::nullopt,
+                    4)
         .beginArray("runs");
     for (const runs::HistoryRun& run : history.runs) {
         json.beginObject().field("id", run.id).textField("start_time", run.startTime).endObject();
@@ -183,6 +205,24 @@ std::string historyJson(const runs::SectionHistory& history) {
                 .textField("rail", jsonRailKey(v.side))
                 .fixedField("peak_to_peak_mm", v.peakToPeakMm, 4)
                 .fixedField("window_share_percent", v.windowSharePercent, 3)
+                .endObject();
+        }
+        json.endArray().beginArray("forecasts");
+        for (const runs::StretchForecast& f : stretch.forecasts) {
+            const assessment::GrowthForecast& g = f.growth;
+            json.beginObject()
+                .textField("rail", jsonRailKey(f.side))
+                .field("runs", g.runs)
+                .fixedField("growth_percent_per_year",
+                            g.enough ? std::optional(g.growthPercentPerYear()) : std::nullopt, 2)
+                .fixedField("rate_per_day", g.enough ? std::optional(g.ratePerDay) : std::nullopt,
+                            6)
+                .fixedField("rate_uncertainty_per_day",
+                            g.enough ? std::optional(g.rateUncertainty) : std::nullopt, 6)
+                .textField("crossing_date", g.enough && g.crossingDay
+                                                ? assessment::dateOfDay(*g.crossingDay)
+                                                : std::string())
+                .textField("forecast", assessment::forecastText(g, history.limitMm))
                 .endObject();
         }
         json.endArray().endObject();

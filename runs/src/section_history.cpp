@@ -63,7 +63,8 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
     }
     for (double k = first; k <= last; ++k) {
         const double from = low + recording::kSectionLengthM * k;
-        history.stretches.push_back({from, std::min(high, from + recording::kSectionLengthM), {}});
+        history.stretches.push_back(
+            {from, std::min(high, from + recording::kSectionLengthM), {}, {}});
     }
     std::map<std::int64_t, std::size_t> runIndex;
     for (const RunLibrary::SectionValue& value : *values) {
@@ -94,6 +95,31 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
         stretch.push_back({run, value.side, value.peakToPeakMm, value.windowSharePercent});
     }
     return history;
+}
+
+void forecastHistory(SectionHistory& history, double limitMm) {
+    history.limitMm = limitMm;
+    std::vector<std::optional<double>> days;
+    for (const HistoryRun& run : history.runs) {
+        days.push_back(assessment::dayOfTime(run.startTime.c_str(), run.startTime.size()));
+    }
+    for (HistoryStretch& stretch : history.stretches) {
+        stretch.forecasts.clear();
+        for (const auto side : {recording::RailSide::Left, recording::RailSide::Right}) {
+            std::vector<assessment::GrowthPoint> points;
+            for (const HistoryValue& v : stretch.values) {
+                if (v.side == side && v.run < days.size() && days[v.run]) {
+                    points.push_back({*days[v.run], v.peakToPeakMm});
+                }
+            }
+            if (points.empty()) {
+                continue;
+            }
+            std::stable_sort(points.begin(), points.end(),
+                             [](const auto& a, const auto& b) { return a.day < b.day; });
+            stretch.forecasts.push_back({side, assessment::forecastGrowth(points, limitMm)});
+        }
+    }
 }
 
 }  // namespace sundrel::runs

@@ -306,6 +306,12 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     history->bandChooser()->setCurrentIndex(2);
     EXPECT_EQ(history->valueGrid()->rowCount(), 4) << "two runs, two rails";
     EXPECT_EQ(history->rightLine()->pointCount(), 2u);
+    // The band's acceptance limit across the runs; two runs since the
+    // grind are too few to fit a growth.
+    EXPECT_EQ(history->limitLine()->pointCount(), 2u);
+    EXPECT_EQ(history->rightFit()->pointCount(), 0u);
+    EXPECT_TRUE(history->forecastText().contains(QString::fromUtf8("右轨：数据不足")))
+        << history->forecastText().toStdString();
 }
 
 // 里程校正 and 线路里程表 from the ribbon: the pair is placed again, judged

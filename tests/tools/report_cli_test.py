@@ -185,10 +185,26 @@ class RunLibraryCli(unittest.TestCase):
         self.assertEqual(len(left), 3)
         self.assertLess(left[0], left[1])
         self.assertLess(left[1], left[2])
+        # The left rail's growth, fitted on its three runs, reaches the
+        # 30-100 mm limit of 0.02 mm (the config's default) after May...
+        forecast = next(f for f in history["stretches"][0]["forecasts"] if f["rail"] == "left")
+        self.assertEqual(history["limit_mm"], 0.02)
+        self.assertEqual(forecast["runs"], 3)
+        self.assertGreater(forecast["growth_percent_per_year"], 100)
+        self.assertIn(forecast["forecast"], ("已超限", forecast["crossing_date"]))
+        # ...and 0.5 mm some time after it; the smooth right rail does not grow.
+        later = json.loads(run(TOOLS["history"], "--library", self.library, "--line", "京沪线",
+                               "--from", "1000", "--to", "1250", "--json", "--limit",
+                               "0.5").stdout)
+        stretch = later["stretches"][0]["forecasts"]
+        left_date = next(f for f in stretch if f["rail"] == "left")["forecast"]
+        self.assertRegex(left_date, r"^20\d\d-\d\d-\d\d$")
+        self.assertGreater(left_date, "2026-05-10")
         rows = list(csv.reader(run(TOOLS["history"], "--library", self.library, "--line",
                                    "京沪线", "--from", "1000", "--to", "1250").stdout
                                .splitlines()))
-        self.assertEqual(rows[0], ["区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)"])
+        self.assertEqual(rows[0], ["区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)",
+                                   "年增长率(%)", "预计超限"])
         self.assertEqual(len(rows), 1 + 3 * 3 * 2)
         # Km-posts of the stretches to the centimetre, start times as people read them.
         self.assertEqual(rows[1][:2], ["K1+000.00-->K1+100.00", "2026-01-10 22:30:00"])

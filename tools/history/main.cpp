@@ -1,9 +1,11 @@
 // sundrel-history: each 100 m stretch of a line's km range through every
 // run of the run library, for one band, as CSV or JSON.
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "analysis/acceptance_record.h"
 #include "analysis/analysis_rules.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
@@ -25,14 +27,19 @@ constexpr options::ToolUsage kUsage{
     "                       [--library URL] [--config FILE]\n"
     "  Prints every run of the library on LINE (UTF-8, as recorded) over the km\n"
     "  range FROM..TO metres, per 100 m stretch: start time, rail, the largest\n"
-    "  window peak-to-peak (mm) and the window share (%) of the band, as CSV with\n"
-    "  a header row, or one JSON document with --json.\n"
+    "  window peak-to-peak (mm) and the window share (%) of the band, with each\n"
+    "  rail's growth since its last grind (the logarithm fitted against time;\n"
+    "  a value below half the one before marks a grind) and the date the fit\n"
+    "  reaches the limit (数据不足 with fewer than three runs), as CSV with a\n"
+    "  header row, or one JSON document with --json.\n"
     "  --band     1 30-100 mm, 2 100-300 mm, 3 300-1000 mm, 4 1000-3000 mm (1)\n"
     "  --library  the run library (else SUNDREL_LIBRARY, else the config's, else\n"
     "             ./runs.sqlite); a server's password is best kept out of it, in\n"
     "             PGPASSWORD, ~/.pgpass, PGPASSFILE or a service file\n"
     "             (postgresql:///?service=NAME)\n"
-    "  --config   settings naming the library (./config.ini)\n"
+    "  --limit    the limit the forecast reaches for, mm (else the config's\n"
+    "             acceptance limit of the band; 0: none)\n"
+    "  --config   settings naming the library and the acceptance (./config.ini)\n"
     "  Exit status 1 when the library cannot be read, is not a run library or is\n"
     "  damaged; 2 for bad usage or a km range that is not finite or lies beyond\n"
     "  10000 km.\n"};
@@ -48,6 +55,7 @@ struct Query {
     double to = 0;
     std::size_t band = 0;
     bool json = false;
+    std::optional<double> limitMm;
     std::string library;
     std::string config = core::kConfigPath;
 };
@@ -76,6 +84,11 @@ Query parse(options::ArgumentCursor args) {
             query.band = static_cast<std::size_t>(value) - 1;
         } else if (arg == "--json") {
             query.json = true;
+        } else if (arg == "--limit") {
+            query.limitMm = options::number(args.value(arg), arg);
+            if (!(*query.limitMm >= 0 && *query.limitMm <= 10)) {
+                throw options::OptionError("--limit takes 0 to 10 mm");
+            }
         } else if (arg == "--library") {
             query.library = args.value(arg);
         } else if (arg == "--config") {
@@ -94,7 +107,32 @@ Query parse(options::ArgumentCursor args) {
     return query;
 }
 
+// The limit the forecasts reach for: --limit, else the acceptance limit of
+// the config (or the defaults); none, said on stderr, for a config whose
+// numbers are not ones.
+std::optional<double> forecastLimit(const Query& query) {
+    if (query.limitMm) {
+        return query.limitMm;
+    }
+    core::SettingsRecord settings{};
+    core::setSettingsDefaults(settings);
+    if (!query.config.empty() && std::filesystem::exists(query.config)) {
+        std::string error;
+        const auto loaded = core::loadSettingsStrictly(settings, query.config, error);
+        if (!loaded) {
+            std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
+            return std::nullopt;
+        }
+        settings = *loaded;
+    }
+    return analysis::acceptanceSettingsOf(settings).limitMm[query.band];
+}
+
 int printHistory(const Query& query) {
+    const std::optional<double> limit = forecastLimit(query);
+    if (!limit) {
+        return 2;
+    }
     std::string error;
     const auto location = runs::toolLibrary(query.library, query.config, error);
     if (!location) {
@@ -106,12 +144,13 @@ int printHistory(const Query& query) {
         std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
         return 1;
     }
-    const std::optional<runs::SectionHistory> history =
+    std::optional<runs::SectionHistory> history =
         runs::sectionHistory(*runs, query.line, query.from, query.to, query.band, error);
     if (!history) {
         std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
         return 1;
     }
+    runs::forecastHistory(*history, *limit);
     const std::string text = query.json ? report::historyJson(*history) + "\n"
                                         : report::csvText(report::historyTable(*history));
     std::fputs(text.c_str(), stdout);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "analysis/analysis_rules.h"
+#include "assessment/growth_forecast.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
@@ -72,6 +73,15 @@ CHistoryDlg::CHistoryDlg(const core::PanelContext&, QWidget* parent)
     };
     left_ = line("左轨", QColor(0, 170, 0));
     right_ = line("右轨", QColor(0, 0, 255));
+    const auto dashed = [&](const char* name, QColor colour) {
+        widgets::CChartLineSerie* serie = line(name, colour);
+        serie->setPenStyle(Qt::DashLine);
+        serie->setLineWidth(1);
+        return serie;
+    };
+    leftFit_ = dashed("左轨增长拟合", QColor(0, 170, 0));
+    rightFit_ = dashed("右轨增长拟合", QColor(0, 0, 255));
+    limit_ = dashed("验收限值", QColor(220, 0, 0));
     leftMarks_ = marks(QColor(0, 170, 0));
     rightMarks_ = marks(QColor(0, 0, 255));
     widgets::dockViewLegend(*chart_);
@@ -83,6 +93,8 @@ CHistoryDlg::CHistoryDlg(const core::PanelContext&, QWidget* parent)
     split->addWidget(chart_);
     split->addWidget(grid_);
     layout->addWidget(split, 1);
+    forecast_ = new QLabel(this);
+    layout->addWidget(forecast_);
     connect(band_, &QComboBox::currentIndexChanged, this, [this] { show(); });
     connect(stretch_, &QComboBox::currentIndexChanged, this, [this] { show(); });
     clear();
@@ -110,10 +122,11 @@ void CHistoryDlg::showStretches() {
 
 void CHistoryDlg::show() {
     chart_->suspendRedraws();
-    for (widgets::CChartXYSerie* serie :
-         std::initializer_list<widgets::CChartXYSerie*>{left_, right_, leftMarks_, rightMarks_}) {
+    for (widgets::CChartXYSerie* serie : std::initializer_list<widgets::CChartXYSerie*>{
+             left_, right_, leftMarks_, rightMarks_, limit_, leftFit_, rightFit_}) {
         serie->removeAllPoints();
     }
+    forecast_->clear();
     grid_->clear();
     grid_->setColumnCount(4);
     grid_->setHorizontalHeaderLabels({core::uiText("测量时间"), core::uiText("钢轨"),
@@ -149,10 +162,52 @@ void CHistoryDlg::show() {
             }
         }
     }
+    if (history_ && stretch >= 0 &&
+        static_cast<std::size_t>(stretch) < (*history_)[band].stretches.size()) {
+        showForecast((*history_)[band],
+                     (*history_)[band].stretches[static_cast<std::size_t>(stretch)]);
+    }
     runsAxis_->setLabels(labels);
     runsAxis_->setRange(0, static_cast<double>(labels.size()) + 1);
     chart_->resumeRedraws();
     grid_->resizeColumnsToContents();
+}
+
+void CHistoryDlg::showForecast(const runs::SectionHistory& history,
+                               const runs::HistoryStretch& stretch) {
+    const double count = static_cast<double>(history.runs.size());
+    if (history.limitMm > 0 && count > 0) {
+        limit_->addPoint(0.5, history.limitMm);
+        limit_->addPoint(count + 0.5, history.limitMm);
+    }
+    QStringList said;
+    for (const runs::StretchForecast& f : stretch.forecasts) {
+        const bool left = f.side == recording::RailSide::Left;
+        if (f.growth.enough) {
+            // The fit at each run it rests on, where the run is drawn.
+            for (std::size_t r = 0; r < history.runs.size(); ++r) {
+                const std::string& time = history.runs[r].startTime;
+                const auto day = assessment::dayOfTime(time.c_str(), time.size());
+                if (day && *day >= f.growth.fromDay) {
+                    (left ? leftFit_ : rightFit_)
+                        ->addPoint(static_cast<double>(r + 1), f.growth.fittedMm(*day));
+                }
+            }
+        }
+        const std::string forecast = assessment::forecastText(f.growth, history.limitMm);
+        said << (f.growth.enough ? core::uiText("%1：年增长 %2%，预计超限 %3")
+                                       .arg(core::uiText(railName(f.side)),
+                                            QString::fromStdString(core::fixedText(
+                                                f.growth.growthPercentPerYear(), 1)),
+                                            QString::fromStdString(forecast))
+                                 : core::uiText("%1：%2").arg(core::uiText(railName(f.side)),
+                                                              QString::fromStdString(forecast)));
+    }
+    forecast_->setText(said.join(core::uiText("；")));
+}
+
+QString CHistoryDlg::forecastText() const {
+    return forecast_->text();
 }
 
 void CHistoryDlg::showHistory(const std::array<runs::SectionHistory, 4>& history) {

@@ -440,6 +440,8 @@ void AnalysisWorkspace::traceOnWorker(const runs::StoredRun& run) {
             traced->line = run.line;
             traced->band = band;
         }
+        // Each stretch's growth, towards the limit the run was judged by.
+        runs::forecastHistory(*traced, run.acceptance.limitMm[band]);
         (*history)[band] = std::move(*traced);
     }
     deliver([this, history = std::shared_ptr<const PairHistory>(history)] {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assessment/growth_forecast.h"
 #include "runs/run_library.h"
 
 namespace sundrel::runs {
@@ -23,10 +24,17 @@ struct HistoryValue {
     std::optional<double> windowSharePercent;
 };
 
+// How one rail's corrugation grows on a stretch (forecastHistory).
+struct StretchForecast {
+    recording::RailSide side = recording::RailSide::None;
+    assessment::GrowthForecast growth;
+};
+
 struct HistoryStretch {
     double fromM = 0;  // fromM + 100 k .. + 100 of the range asked for
     double toM = 0;
-    std::vector<HistoryValue> values;  // by start time, left before right
+    std::vector<HistoryValue> values;        // by start time, left before right
+    std::vector<StretchForecast> forecasts;  // per rail measured, once forecast
 };
 
 // Every run of a line over a km range, as a time series per 100 m stretch
@@ -41,6 +49,7 @@ struct SectionHistory {
     std::vector<HistoryRun> runs;  // by start time
     std::vector<HistoryStretch> stretches;
     chainage::ChainageTable chainage;  // the line's: what the positions read as
+    double limitMm = 0;                // the acceptance limit the forecasts reach for; 0: none
 };
 
 // None, with the reason in `error`, for a range that is not finite or lies
@@ -49,5 +58,9 @@ struct SectionHistory {
 std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::string& line,
                                              double fromM, double toM, std::size_t band,
                                              std::string& error);
+
+// Each stretch's growth per rail, fitted on its runs since its last grind,
+// and when it reaches `limitMm` (the band's acceptance limit; 0: none).
+void forecastHistory(SectionHistory& history, double limitMm);
 
 }  // namespace sundrel::runs

@@ -8,6 +8,7 @@
 #include "runs/section_history.h"
 
 class QComboBox;
+class QLabel;
 class QTableWidget;
 
 namespace sundrel::widgets {
@@ -33,6 +34,13 @@ public:
     QTableWidget* valueGrid() const { return grid_; }
     widgets::CChartLineSerie* leftLine() const { return left_; }
     widgets::CChartLineSerie* rightLine() const { return right_; }
+    // The acceptance limit, and each rail's fitted growth since its last
+    // grind (at the runs it rests on), drawn dashed.
+    widgets::CChartLineSerie* limitLine() const { return limit_; }
+    widgets::CChartLineSerie* leftFit() const { return leftFit_; }
+    widgets::CChartLineSerie* rightFit() const { return rightFit_; }
+    // "左轨：年增长 35.2%，预计超限 2027-05-14；右轨：数据不足".
+    QString forecastText() const;
 
     // Each band's history of the pair's km range.
     void showHistory(const std::array<runs::SectionHistory, 4>& history);
@@ -43,6 +51,7 @@ private:
     void clear();
     void showStretches();
     void show();
+    void showForecast(const runs::SectionHistory& history, const runs::HistoryStretch& stretch);
 
     std::optional<std::array<runs::SectionHistory, 4>> history_;
     QComboBox* band_ = nullptr;
@@ -54,6 +63,10 @@ private:
     widgets::CChartLineSerie* right_ = nullptr;
     widgets::CChartPointsSerie* leftMarks_ = nullptr;
     widgets::CChartPointsSerie* rightMarks_ = nullptr;
+    widgets::CChartLineSerie* limit_ = nullptr;
+    widgets::CChartLineSerie* leftFit_ = nullptr;
+    widgets::CChartLineSerie* rightFit_ = nullptr;
+    QLabel* forecast_ = nullptr;
 };
 
 }  // namespace sundrel::analysis
