@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "recorded rail into its longitudinal profile and the wavelength bands\n"
     "30-100, 100-300, 300-1000 and 1000-3000 mm, judged per 100 m section.\n"
     "Includes the command-line tools kestova, sundrel-synth, sundrel-report,\n"
-    "sundrel-history, sundrel-record and sundrel-boxsim.")
+    "sundrel-history, sundrel-plan, sundrel-record and sundrel-boxsim.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)

@@ -8,6 +8,7 @@ import unittest
 from tool_test_support import TOOLS, main, run
 
 NAMES = {"kestova": "kestova", "report": "sundrel-report", "history": "sundrel-history",
+         "plan": "sundrel-plan",
          "record": "sundrel-record", "synth": "sundrel-synth", "boxsim": "sundrel-boxsim"}
 
 # Arguments each tool refuses, and what it says of them.
@@ -28,6 +29,8 @@ REFUSED = [
     ("history", ["--band", "5"], "--band takes 1, 2, 3 or 4"),
     ("history", ["--line", "A", "--from", "0", "--to", "1e12"],
      "--from and --to take km-post positions within 10000 km of zero"),
+    ("plan", ["--bogus"], "unknown argument '--bogus'"),
+    ("plan", ["--today", "12/05/2026"], "--today takes YYYY-MM-DD, not '12/05/2026'"),
     ("record", ["--bogus"], "unknown option --bogus"),
     ("record", ["--seconds"], "--seconds needs a value"),
     ("record", ["--position", "x"], "--position takes a number, not 'x'"),
