@@ -1,11 +1,8 @@
 #include "report/pdf_report.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -15,7 +12,6 @@
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
 #include "core/ui_text.h"
-#include "platform/atomic_file.h"
 #include "platform/gbk_text.h"
 #include "recording/km_post.h"
 #include "report/analysis_charts.h"
@@ -441,37 +437,11 @@ QString runName(const AnalysisInfoBlock& info) {
 
 bool writePdfReport(const analysis::PairResult& pair, const assessment::PairAssessment& assessment,
                     const std::string& path, std::string& error) {
-    const AnalysisInfoBlock info = pair.lastInfo();
-    const QString name = runName(info);
-    int pageTotal = 0;
-    {
-        ReportPages layout(nullptr, name, 0);
-        compose(layout, pair, assessment);
-        layout.finish();
-        pageTotal = layout.pageCount();
-    }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setTitle(core::uiText("钢轨波磨检测报告 ") + name);
-        writer.setCreator(QStringLiteral("Sundrel"));
-        ReportPages pages(&writer, name, pageTotal);
-        compose(pages, pair, assessment);
-        if (!pages.finish()) {
-            error = "PDF报表无法生成";
-            return false;
-        }
-    }
-    std::error_code ignored;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path()) {
-        std::filesystem::create_directories(target.parent_path(), ignored);
-    }
-    if (!platform::replaceFileAtomically(
-            path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        error = "无法写入 " + path;
+    const QString name = runName(pair.lastInfo());
+    if (!writePdfPages(
+            core::uiText("钢轨波磨检测报告 ") + name, name,
+            [&](ReportPages& pages) { compose(pages, pair, assessment); }, path, error)) {
+        error = error.rfind("无法写入", 0) == 0 ? error : "PDF报表无法生成";
         return false;
     }
     return true;

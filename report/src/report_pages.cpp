@@ -1,14 +1,17 @@
 #include "report/report_pages.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "analysis/analysis_rules.h"
 #include "core/ui_text.h"
+#include "platform/atomic_file.h"
 #include "widgets/chart_font.h"
 
 namespace sundrel::report {
@@ -243,6 +246,43 @@ void placeText(ReportPages& pages, const QString& text, const QFont& font, doubl
         p->drawText(block, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
         p->restore();
     }
+}
+
+bool writePdfPages(const QString& title, const QString& runName,
+                   const std::function<void(ReportPages&)>& compose, const std::string& path,
+                   std::string& error) {
+    int pageTotal = 0;
+    {
+        ReportPages layout(nullptr, runName, 0);
+        compose(layout);
+        layout.finish();
+        pageTotal = layout.pageCount();
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Sundrel"));
+        ReportPages pages(&writer, runName, pageTotal);
+        compose(pages);
+        if (!pages.finish()) {
+            error = title.toStdString() + "无法生成";
+            return false;
+        }
+    }
+    std::error_code ignored;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ignored);
+    }
+    if (!platform::replaceFileAtomically(
+            path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        error = "无法写入 " + path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace sundrel::report

@@ -243,5 +243,60 @@ class RunLibraryCli(unittest.TestCase):
         self.assertIn("运行库无法打开", result.stderr)
 
 
+class AcceptanceSheetCli(unittest.TestCase):
+    """A grinding job's acceptance sheet from the runs before and after."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        path = self.folder.name
+        self.before, _ = run(TOOLS["synth"], "--length", "400", "--start", "3000", "--left",
+                             "60:0.03", "--line", "京沪线", "--time", "20261101220000",
+                             os.path.join(path, "before")).stdout.split()
+        self.after, _ = run(TOOLS["synth"], "--length", "400", "--start", "3000", "--line",
+                            "京沪线", "--time", "20261201220000",
+                            os.path.join(path, "after")).stdout.split()
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def sheet(self, *args, check=True):
+        return run(TOOLS["report"], "--acceptance-sheet", "--from", "3100", "--to", "3300",
+                   "--unit", "打磨一队", "--inspector", "王工", *args, check=check,
+                   cwd=self.folder.name)
+
+    def test_the_sheet_as_json_csv_and_pdf(self):
+        # Given after first: the earlier run is the before all the same.
+        document = json.loads(self.sheet("--json", self.after, self.before).stdout)
+        self.assertEqual((document["before"], document["after"]),
+                         ("20261101220000", "20261201220000"))
+        self.assertTrue(document["passes"])
+        self.assertEqual(document["from"], "K3+100.00")
+        self.assertEqual(document["inspector"], "王工")
+        first = next(r for r in document["rows"] if r["rail"] == "left" and r["band"] == "30-100mm")
+        self.assertGreater(first["before_mm"], first["after_mm"])
+        self.assertEqual(first["verdict"], "合格")
+        self.assertEqual(len(document["rows"]), 2 * 2 * 4)
+        out = os.path.join(self.folder.name, "sheet")
+        pdf = os.path.join(out, "sheet.pdf")
+        self.sheet("--csv", out, "--pdf", pdf, self.before, self.after)
+        with open(os.path.join(out, "acceptance_sheet.csv"), encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[0], ["线路", "京沪线"])
+        text = run("pdftotext", "-layout", pdf, "-").stdout
+        for said in ("钢轨打磨作业质量验收表", "打磨一队", "验收结论：合格", "验收人（签字）"):
+            self.assertIn(said, text)
+
+    def test_bad_usage_and_a_range_outside_the_runs(self):
+        for args in (["--acceptance-sheet", self.before, self.after],
+                     ["--acceptance-sheet", "--from", "0", "--to", "1", self.before],
+                     ["--from", "0", self.before]):
+            result = run(TOOLS["report"], *args, check=False)
+            self.assertEqual(result.returncode, 2, args)
+        result = run(TOOLS["report"], "--acceptance-sheet", "--from", "9000", "--to", "9100",
+                     self.before, self.after, check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("has no section", result.stderr)
+
+
 if __name__ == "__main__":
     main("report", "synth", "history")

@@ -38,6 +38,7 @@
 #include "runs/library_location.h"
 #include "runs/library_placement.h"
 #include "runs/run_library.h"
+#include "sheet_command.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ constexpr options::ToolUsage kUsage{
     "                      [--pdf OUT.pdf] [--csv DIR] [--json] [--compare OTHER.raw]\n"
     "                      FILE.raw\n"
     "       sundrel-report --join [report options] A.raw B.raw...\n"
+    "       sundrel-report --acceptance-sheet --from M --to M [--unit TEXT] [--crew TEXT]\n"
+    "                      [--inspector TEXT] [--csv DIR|--json|--pdf OUT.pdf] BEFORE.raw "
+    "AFTER.raw\n"
     "       sundrel-report --store [--library URL] [--jobs N] [--limits ...] [--config FILE]\n"
     "                      PATH...\n"
     "       sundrel-report --correct [--start POST] [--direction 前进|后退] [--end POST]\n"
@@ -94,6 +98,11 @@ constexpr options::ToolUsage kUsage{
     "             recording passed POST, as read off a km stone); then stores the\n"
     "             pair judged anew. Posts as K12+345.6, 12+345.6 or metres.\n"
     "  --undo-correction  puts back the correction before the one in force\n"
+    "  --acceptance-sheet  the grinding job's acceptance sheet (钢轨打磨作业质量验收表)\n"
+    "             from the runs before and after grinding (the earlier is the before)\n"
+    "             over FROM..TO metres: per rail, 100 m stretch and band the value\n"
+    "             before and after, the share over the limit after and the verdict,\n"
+    "             the length ground; stretches matched by the comparison's alignment\n"
     "  --chainage prints the line's chainage breaks as CSV (公里,长度(米): the km\n"
     "             after that post is so long), replacing them with --import's first\n"
     "  Every report, store and comparison places the pairs by the library's\n"
@@ -116,6 +125,10 @@ struct Options {
     bool json = false;
     bool store = false;
     bool join = false;
+    bool sheet = false;
+    report_tool::SheetRequest sheetRequest;
+    std::optional<double> sheetFrom;
+    std::optional<double> sheetTo;
     std::size_t jobs = 1;
     std::optional<std::int32_t> inversion;
     std::optional<double> sensor3OffsetMm;  // both boxes'
@@ -203,6 +216,18 @@ Options parse(options::ArgumentCursor args) {
             options.store = true;
         } else if (arg == "--join") {
             options.join = true;
+        } else if (arg == "--acceptance-sheet") {
+            options.sheet = true;
+        } else if (arg == "--from") {
+            options.sheetFrom = options::number(args.value(arg), arg);
+        } else if (arg == "--to") {
+            options.sheetTo = options::number(args.value(arg), arg);
+        } else if (arg == "--unit") {
+            options.sheetRequest.people.unit = args.value(arg);
+        } else if (arg == "--crew") {
+            options.sheetRequest.people.crew = args.value(arg);
+        } else if (arg == "--inspector") {
+            options.sheetRequest.people.inspector = args.value(arg);
         } else if (arg == "--inversion") {
             options.inversion = options::inversionKind(args.value(arg), arg);
         } else if (arg == "--sensor3-offset") {
@@ -237,6 +262,29 @@ Options parse(options::ArgumentCursor args) {
     }
     if (options.correct) {
         options.correction.recording = options.inputs.front();
+    }
+    if (options.sheet) {
+        if (options.inputs.size() != 2 || !options.sheetFrom || !options.sheetTo || options.store ||
+            options.correct || options.join || !options.compareWith.empty()) {
+            throw options::OptionError(
+                "--acceptance-sheet takes BEFORE.raw AFTER.raw, --from and --to, and no other run");
+        }
+        report_tool::SheetRequest& sheet = options.sheetRequest;
+        sheet.before = options.inputs[0];
+        sheet.after = options.inputs[1];
+        sheet.fromM = *options.sheetFrom;
+        sheet.toM = *options.sheetTo;
+        sheet.csvFolder = options.csvFolder;
+        sheet.json = options.json;
+        sheet.pdf = options.pdf;
+        return options;
+    }
+    if (options.sheetFrom || options.sheetTo || !options.sheetRequest.people.unit.empty() ||
+        !options.sheetRequest.people.crew.empty() ||
+        !options.sheetRequest.people.inspector.empty()) {
+        throw options::OptionError(
+            "--from, --to, --unit, --crew and --inspector go with "
+            "--acceptance-sheet");
     }
     if (options.join && (options.inputs.size() < 2 || options.correct)) {
         throw options::OptionError("--join takes two recordings or more, and no --correct");
@@ -726,6 +774,38 @@ int reportOne(const Options& options, const Judgement& judgement, int argc, char
     return writeWorkbook(options, guard, found, judgement, *judged, comparison);
 }
 
+// --acceptance-sheet: both pairs judged, placed by the library, and the
+// sheet of the job between them.
+int acceptanceSheetCommand(const Options& options, const Judgement& judgement, int argc,
+                           char** argv) {
+    const report_tool::SheetRequest& request = options.sheetRequest;
+    report::OutputGuard guard(
+        {request.before, analysis::railFiles(request.before).other.value_or(""), request.after,
+         analysis::railFiles(request.after).other.value_or(""), options.config});
+    for (const std::string& output :
+         {request.pdf, request.csvFolder.empty()
+                           ? std::string()
+                           : (fs::path(request.csvFolder) / "acceptance_sheet.csv").string()}) {
+        if (const auto refusal = output.empty() ? std::nullopt : guard.refusal(output)) {
+            std::fprintf(stderr, "sundrel-report: %s\n", refusal->c_str());
+            return 2;
+        }
+    }
+    analysis::PairAnalysis analysis;
+    analysis.setInversion(judgement.inversion);
+    const auto library = placingLibrary(options);
+    std::vector<runs::StoredRun> stored;
+    for (const std::string& input : {request.before, request.after}) {
+        const auto judged =
+            judge(analysis, input, judgement.limits, judgement.acceptance, library.get());
+        if (!judged) {
+            return 1;
+        }
+        stored.push_back(runs::storedRunOf(judged->pair, judged->assessment));
+    }
+    return report_tool::writeAcceptanceSheet(request, stored[0], stored[1], argc, argv);
+}
+
 // One recording's results, or --store's pairs stored.
 int runReport(const Options& options, int argc, char** argv) {
     const std::optional<Judgement> judgement = judgementOf(options);
@@ -734,6 +814,9 @@ int runReport(const Options& options, int argc, char** argv) {
     }
     if (options.correct || options.chainageLine) {
         return kmPostCommand(options, *judgement);
+    }
+    if (options.sheet) {
+        return acceptanceSheetCommand(options, *judgement, argc, argv);
     }
     return options.store ? storeAll(options, *judgement)
                          : reportOne(options, *judgement, argc, argv);

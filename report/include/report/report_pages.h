@@ -5,7 +5,9 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -102,5 +104,12 @@ QFont reportFont(int tenths, bool bold = false);
 
 // A block of text wrapped to the body's width.
 void placeText(ReportPages& pages, const QString& text, const QFont& font, double gapAfter = 6);
+
+// Lays the pages out once to count them, draws them with "page n of total"
+// footers naming `runName`, and replaces `path` with the PDF whole (its
+// folder made); false, said in `error` (UTF-8), when it cannot be.
+bool writePdfPages(const QString& title, const QString& runName,
+                   const std::function<void(ReportPages&)>& compose, const std::string& path,
+                   std::string& error);
 
 }  // namespace sundrel::report

@@ -1,0 +1,159 @@
+#include "report/acceptance_sheet_report.h"
+
+#include "analysis/analysis_rules.h"
+#include "assessment/acceptance_presets.h"
+#include "core/number_text.h"
+#include "core/ui_text.h"
+#include "platform/json_writer.h"
+#include "report/report_pages.h"
+#include "report_json.h"
+
+namespace sundrel::report {
+namespace {
+
+using core::fixedText;
+
+std::string valueText(const std::optional<double>& value, int decimals) {
+    return value ? fixedText(*value, decimals) : "未覆盖";
+}
+
+std::string rowVerdict(const runs::SheetRow& row, const assessment::AcceptanceSettings& settings) {
+    if (!(settings.limitMm[row.band] > 0)) {
+        return "未评判";
+    }
+    if (!row.judged) {
+        return "未覆盖";
+    }
+    return row.passes ? "合格" : "不合格";
+}
+
+std::string dateText(const std::string& startTime) {
+    return analysis::startTimeText(startTime, 8);
+}
+
+QString qtext(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// The sheet's pages: the title, the header, the table, the lengths and the
+// verdict, then the lines to sign.
+void compose(ReportPages& pages, const runs::AcceptanceSheet& sheet) {
+    static const QFont title = reportFont(150, true);
+    static const QFont body = reportFont(90);
+    static const QFont small = reportFont(80);
+    placeText(pages, core::uiText("钢轨打磨作业质量验收表"), title, 10);
+    for (const auto& line : sheetHeaderTable(sheet)) {
+        placeText(pages, qtext(line[0] + "：" + line[1]), body, 2);
+    }
+    const VerdictTable texts = sheetTable(sheet);
+    ReportTable table;
+    for (std::size_t r = 0; r < texts.text.size(); ++r) {
+        std::vector<ReportCell>& cells = table.rows.emplace_back();
+        for (std::size_t c = 0; c < texts.text[r].size(); ++c) {
+            cells.push_back({qtext(texts.text[r][c])});
+            cells.back().failing = texts.failing(r, c);
+        }
+    }
+    fitColumns(table, small, pages.metrics(), pages.body().width());
+    pages.place(6, 0);
+    placeTable(pages, table, small);
+    QString lengths;
+    for (const auto& [side, metres] : sheet.groundM) {
+        lengths += core::uiText("%1打磨长度：%2 m    ")
+                       .arg(qtext(railName(side)), qtext(fixedText(metres, 1)));
+    }
+    placeText(pages, lengths.trimmed(), body, 4);
+    placeText(pages,
+              core::uiText("验收结论：%1").arg(core::uiText(sheet.passes ? "合格" : "不合格")),
+              reportFont(110, true), 24);
+    for (const char* role : {"打磨单位负责人", "作业班组负责人", "验收人"}) {
+        placeText(pages,
+                  core::uiText("%1（签字）：____________________    日期：____________")
+                      .arg(core::uiText(role)),
+                  body, 18);
+    }
+}
+
+}  // namespace
+
+TextTable sheetHeaderTable(const runs::AcceptanceSheet& sheet) {
+    const chainage::ChainageTable& posts = sheet.chainage;
+    return {
+        {"线路", sheet.line},
+        {"运行方向", sheet.forward ? "前进" : "后退"},
+        {"作业里程", posts.postText(sheet.fromM) + " -- " + posts.postText(sheet.toM)},
+        {"打磨前测量", dateText(sheet.beforeTime)},
+        {"打磨后测量", dateText(sheet.afterTime)},
+        {"打磨单位", sheet.people.unit},
+        {"作业班组", sheet.people.crew},
+        {"验收人", sheet.people.inspector},
+        {"评判", assessment::judgedByText(sheet.settings) + "，允许超限比例 " +
+                     fixedText(sheet.settings.allowedSharePercent, 1) + "%"},
+    };
+}
+
+VerdictTable sheetTable(const runs::AcceptanceSheet& sheet) {
+    VerdictTable table = {{{"钢轨", "区段", "波段", "限值(mm)", "打磨前(mm)", "打磨后(mm)",
+                            "打磨后超限比例(%)", "判定"}},
+                          {false}};
+    for (const runs::SheetRow& row : sheet.rows) {
+        const double limit = sheet.settings.limitMm[row.band];
+        table.text.push_back({railName(row.side), row.range, analysis::bandName(row.band),
+                              limit > 0 ? fixedText(limit, 3) : "", valueText(row.beforeMm, 3),
+                              valueText(row.afterMm, 3),
+                              row.afterSharePercent ? fixedText(*row.afterSharePercent, 2) : "",
+                              rowVerdict(row, sheet.settings)});
+        table.failingRows.push_back(row.judged && !row.passes);
+    }
+    return table;
+}
+
+std::string sheetJson(const runs::AcceptanceSheet& sheet) {
+    platform::JsonWriter json;
+    json.beginObject()
+        .textField("line", sheet.line)
+        .textField("direction", sheet.forward ? "前进" : "后退")
+        .fixedField("from_m", sheet.fromM, 2)
+        .fixedField("to_m", sheet.toM, 2)
+        .textField("from", sheet.chainage.postText(sheet.fromM))
+        .textField("to", sheet.chainage.postText(sheet.toM))
+        .textField("before", sheet.beforeTime)
+        .textField("after", sheet.afterTime)
+        .textField("unit", sheet.people.unit)
+        .textField("crew", sheet.people.crew)
+        .textField("inspector", sheet.people.inspector)
+        .textField("judged_by", assessment::judgedByText(sheet.settings))
+        .key("passes")
+        .boolean(sheet.passes)
+        .beginArray("ground_m");
+    for (const auto& [side, metres] : sheet.groundM) {
+        json.beginObject()
+            .textField("rail", jsonRailKey(side))
+            .fixedField("length_m", metres, 1)
+            .endObject();
+    }
+    json.endArray().beginArray("rows");
+    for (const runs::SheetRow& row : sheet.rows) {
+        json.beginObject()
+            .textField("rail", jsonRailKey(row.side))
+            .textField("section", row.range)
+            .textField("band", analysis::bandName(row.band))
+            .fixedField("before_mm", row.beforeMm, 4)
+            .fixedField("after_mm", row.afterMm, 4)
+            .fixedField("after_share_percent", row.afterSharePercent, 3)
+            .textField("verdict", rowVerdict(row, sheet.settings))
+            .endObject();
+    }
+    json.endArray().textField("inversion_note", sheet.inversionNote).endObject();
+    return json.take();
+}
+
+bool writeSheetPdf(const runs::AcceptanceSheet& sheet, const std::string& path,
+                   std::string& error) {
+    const QString name = qtext(sheet.line + " " + dateText(sheet.afterTime));
+    return writePdfPages(
+        core::uiText("钢轨打磨作业质量验收表 ") + name, name,
+        [&](ReportPages& pages) { compose(pages, sheet); }, path, error);
+}
+
+}  // namespace sundrel::report
