@@ -6,16 +6,20 @@ namespace sundrel::runs {
 
 AcceptanceSheet acceptanceSheet(const StoredRun& before, const StoredRun& after, double fromM,
                                 double toM, const SheetPeople& people) {
+    return acceptanceSheet(compareRuns(before, after),
+                           {after.line, after.forward, after.acceptance, fromM, toM, people});
+}
+
+AcceptanceSheet acceptanceSheet(const RunComparison& comparison, const SheetJob& job) {
     AcceptanceSheet sheet;
-    sheet.line = after.line;
-    sheet.forward = after.forward;
-    sheet.fromM = std::min(fromM, toM);
-    sheet.toM = std::max(fromM, toM);
-    sheet.beforeTime = before.startTime;
-    sheet.afterTime = after.startTime;
-    sheet.people = people;
-    sheet.settings = after.acceptance;
-    const RunComparison comparison = compareRuns(before, after);
+    sheet.line = job.line;
+    sheet.forward = job.forward;
+    sheet.fromM = std::min(job.fromM, job.toM);
+    sheet.toM = std::max(job.fromM, job.toM);
+    sheet.beforeTime = comparison.beforeStartTime;
+    sheet.afterTime = comparison.afterStartTime;
+    sheet.people = job.people;
+    sheet.settings = job.settings;
     sheet.chainage = comparison.chainage;
     sheet.inversionNote = comparison.inversionNote;
     for (const RailComparison& rail : comparison.rails) {

@@ -23,6 +23,7 @@
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/compare_dlg.h"
 #include "analysis/ui/detail_report.h"
+#include "analysis/ui/grinding_dialogs.h"
 #include "analysis/ui/history_dlg.h"
 #include "analysis/ui/run_library_service.h"
 #include "analysis/ui/spectrum_dlg.h"
@@ -312,6 +313,32 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     EXPECT_EQ(history->rightFit()->pointCount(), 0u);
     EXPECT_TRUE(history->forecastText().contains(QString::fromUtf8("右轨：数据不足")))
         << history->forecastText().toStdString();
+
+    // 验收单 of the job between the runs compared, written on the worker and
+    // opened; the km range offered is the comparison's.
+    std::optional<double> offeredFrom;
+    service->setSheetAsker([&](double fromM, double, const chainage::ChainageTable&) {
+        offeredFrom = fromM;
+        return std::optional(SheetAnswer{1000, 1200, {"打磨一队", "二班", "王工"}});
+    });
+    QString opened;
+    service->setSheetOpener([&](const QString& path) {
+        opened = path;
+        return true;
+    });
+    frame_->onCommand(core::ID_BTN_ACCEPTANCE_SHEET);
+    EXPECT_TRUE(panel_->waitForAnalysis());
+    EXPECT_NEAR(offeredFrom.value_or(-1), 1000, 0.05);
+    EXPECT_EQ(opened, QString::fromUtf8("Report/20270110223000_验收单.pdf"));
+    EXPECT_GT(fs::file_size(folder_ / "Report" / "20270110223000_验收单.pdf"), 1000u);
+
+    // 打磨计划 over the library: nothing fails after the grind, nothing grows.
+    frame_->onCommand(core::ID_BTN_GRINDING_PLAN);
+    EXPECT_TRUE(panel_->waitForAnalysis());
+    ASSERT_NE(service->planWindow(), nullptr);
+    EXPECT_EQ(service->planWindow()->jobGrid()->rowCount(), 0);
+    EXPECT_EQ(service->planWindow()->jobGrid()->horizontalHeaderItem(1)->text(),
+              QString::fromUtf8("线路"));
 }
 
 // 里程校正 and 线路里程表 from the ribbon: the pair is placed again, judged

@@ -1,20 +1,25 @@
 #include "analysis/ui/run_library_service.h"
 
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "analysis/acceptance_record.h"
 #include "analysis/analysis_rules.h"
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/compare_dlg.h"
 #include "analysis/ui/history_dlg.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
-#include "recording/km_post.h"
+#include "report/acceptance_sheet_report.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -26,7 +31,7 @@ using core::PanelSlot;
 // chosen (the newest earlier run), or a recording.
 std::optional<RunLibraryService::Choice> chooseInDialog(
     const std::vector<runs::RunLibrary::RunSummary>& candidates, QWidget* parent,
-    const QString& folder) {
+    const QString& folder, const chainage::ChainageTable& posts) {
     QDialog dialog(parent);
     dialog.setWindowTitle(core::uiText("前后对比：选择另一次测量"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -36,8 +41,8 @@ std::optional<RunLibraryService::Choice> chooseInDialog(
         auto* item =
             new QListWidgetItem(core::uiText("%1  %2 → %3")
                                     .arg(QString::fromStdString(startTimeText(run.startTime, 14)),
-                                         QString::fromStdString(recording::kmPostText(run.startM)),
-                                         QString::fromStdString(recording::kmPostText(run.endM))),
+                                         QString::fromStdString(posts.postText(run.startM)),
+                                         QString::fromStdString(posts.postText(run.endM))),
                                 list);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(run.id)));
     }
@@ -78,12 +83,84 @@ RunLibraryService::RunLibraryService(const core::PanelContext& context,
     : QObject(parent), context_(context), workspace_(workspace) {
     setObjectName("RunLibraryService");
     chooser_ = [this](const std::vector<runs::RunLibrary::RunSummary>& candidates) {
-        return chooseInDialog(candidates, nullptr, QString::fromUtf8(context_.settings.chFilePath));
+        // The runs' km-posts in the line's chainage, as the pair reads them.
+        const auto& pair = workspace_.pair();
+        return chooseInDialog(candidates, nullptr, QString::fromUtf8(context_.settings.chFilePath),
+                              pair ? pair->chainage : chainage::ChainageTable{});
     };
     connect(&workspace_, &AnalysisWorkspace::candidatesListed, this, &RunLibraryService::choose);
     connect(&workspace_, &AnalysisWorkspace::runsCompared, this,
             &RunLibraryService::showComparison);
     connect(&workspace_, &AnalysisWorkspace::historyTraced, this, &RunLibraryService::showHistory);
+    askSheet_ = [](double fromM, double toM,
+                   const chainage::ChainageTable& posts) -> std::optional<SheetAnswer> {
+        CSheetDialog dialog(fromM, toM, posts);
+        std::string problem;
+        return dialog.exec() == QDialog::Accepted ? dialog.answer(problem) : std::nullopt;
+    };
+    openSheet_ = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(path).absolutePath()));
+    };
+    connect(&workspace_, &AnalysisWorkspace::planMade, this,
+            [this](const std::shared_ptr<const runs::GrindingPlan>& plan) {
+                if (!planWindow_) {
+                    planWindow_ = std::make_unique<CGrindingPlanDlg>();
+                }
+                planWindow_->showPlan(*plan);
+                planWindow_->show();
+                planWindow_->raise();
+                tell("打磨计划：" + std::to_string(plan->jobs.size()) + " 项作业");
+            });
+}
+
+void RunLibraryService::writeAcceptanceSheet() {
+    const std::shared_ptr<const runs::RunComparison> comparison = workspace_.comparison();
+    const std::optional<runs::StoredRun>& stored = workspace_.storedRun();
+    if (!comparison || !stored || comparison->rails.empty() ||
+        comparison->rails.front().sections.empty()) {
+        tell("请先作前后对比（打磨前、后的测量），再生成验收单。");
+        return;
+    }
+    const auto& sections = comparison->rails.front().sections;
+    const std::optional<SheetAnswer> answer =
+        askSheet_ ? askSheet_(sections.front().startM, sections.back().endM, comparison->chainage)
+                  : std::nullopt;
+    if (!answer) {
+        return;  // cancelled
+    }
+    runs::SheetJob job{stored->line,  stored->forward, stored->acceptance,
+                       answer->fromM, answer->toM,     answer->people};
+    const std::string path = "Report/" + comparison->afterStartTime + "_验收单.pdf";
+    workspace_.write(
+        core::uiText("验收单"),
+        [comparison, job, path](std::string& error) {
+            const runs::AcceptanceSheet sheet = runs::acceptanceSheet(*comparison, job);
+            if (sheet.rows.empty()) {
+                error = "作业里程内没有打磨后的测量区段";
+                return false;
+            }
+            return report::writeSheetPdf(sheet, path, error);
+        },
+        [this, path](bool written, const std::string& error) {
+            if (!written) {
+                tell("验收单未生成：" + error);
+                return;
+            }
+            tell("验收单已生成：" + path);
+            if (openSheet_) {
+                openSheet_(QString::fromStdString(path));
+            }
+        });
+}
+
+void RunLibraryService::showPlan() {
+    core::SettingsRecord& settings = context_.settings;
+    const assessment::AcceptanceSettings acceptance = acceptanceSettingsOf(settings);
+    runs::PlanSettings plan;
+    plan.limitMm = acceptance.limitMm;
+    plan.allowedSharePercent = acceptance.allowedSharePercent;
+    plan.today = static_cast<double>(QDateTime::currentSecsSinceEpoch()) / 86400.0;
+    workspace_.makePlan(plan, {settings.chLibrary, settings.chFilePath, context_.configPath});
 }
 
 RunLibraryService::~RunLibraryService() = default;
@@ -152,6 +229,12 @@ void RunLibraryService::handlePanelMessage(const core::PanelMessage& message, st
             break;
         case PanelCode::ShowHistory:
             traceHistory();
+            break;
+        case PanelCode::AcceptanceSheet:
+            writeAcceptanceSheet();
+            break;
+        case PanelCode::GrindingPlan:
+            showPlan();
             break;
         default:
             break;

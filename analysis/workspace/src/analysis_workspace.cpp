@@ -373,6 +373,26 @@ void AnalysisWorkspace::traceHistory() {
     });
 }
 
+void AnalysisWorkspace::makePlan(const runs::PlanSettings& settings,
+                                 const LibrarySetting& library) {
+    submit(text("打磨计划"), [this, settings, library] {
+        librarySetting_ = library;
+        runs::RunLibrary* runs = this->library();
+        if (runs == nullptr) {
+            return;  // said by library()
+        }
+        std::string error;
+        auto plan = runs::makeGrindingPlan(*runs, settings, error);
+        if (!plan) {
+            sayFromWorker("打磨计划：" + error);
+            return;
+        }
+        deliver([this, plan = std::make_shared<const runs::GrindingPlan>(std::move(*plan))] {
+            emit planMade(plan);
+        });
+    });
+}
+
 void AnalysisWorkspace::write(const QString& what, Writer writer, Written done) {
     submit(what, [this, writer = std::move(writer), done = std::move(done)] {
         std::string error;

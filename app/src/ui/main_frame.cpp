@@ -253,6 +253,12 @@ void CMainFrame::onCommand(int id) {
         case ID_BTN_SECTION_HISTORY:
             sendToPanel(PanelSlot::RunLibraryService, PanelCode::ShowHistory);
             break;
+        case ID_BTN_ACCEPTANCE_SHEET:
+            sendToPanel(PanelSlot::RunLibraryService, PanelCode::AcceptanceSheet);
+            break;
+        case ID_BTN_GRINDING_PLAN:
+            sendToPanel(PanelSlot::RunLibraryService, PanelCode::GrindingPlan);
+            break;
         case ID_BUTTON_WHEEL_ENCODER_OK:
             checkWheelAndEncoder();
             break;

@@ -34,6 +34,8 @@ enum class PanelCode : std::uintptr_t {
     ExportPdfReport = 28,   // S write the printed (PDF) report
     EditKmCorrection = 29,  // S ribbon: correct the km-posts of the pair shown
     EditChainage = 30,      // S ribbon: the chainage breaks of the pair's line
+    AcceptanceSheet = 31,   // S ribbon: the grinding job's acceptance sheet
+    GrindingPlan = 32,      // S ribbon: the plan of what to grind next
 };
 
 // Where each window is registered. Slots 11 to 37.

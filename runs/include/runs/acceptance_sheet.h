@@ -49,10 +49,24 @@ struct AcceptanceSheet {
     std::string inversionNote;
 };
 
-// The sheet of the job `fromM`..`toM` (either order) from the runs before
-// and after grinding: the after run's sections whose middle lies in the
-// range, each matched with the before run's by the comparison's alignment,
-// so that a km-post off by metres still matches stretch to stretch.
+// What a sheet is asked for: the job's line, direction, km range (either
+// order), the acceptance it is judged by and the people.
+struct SheetJob {
+    std::string line;
+    bool forward = true;
+    assessment::AcceptanceSettings settings;
+    double fromM = 0;
+    double toM = 0;
+    SheetPeople people;
+};
+
+// The sheet of the job from the comparison of the runs before and after
+// grinding: the after run's sections whose middle lies in the range, each
+// matched with the before run's by the comparison's alignment, so that a
+// km-post off by metres still matches stretch to stretch.
+AcceptanceSheet acceptanceSheet(const RunComparison& comparison, const SheetJob& job);
+// The same from the two runs, compared first; `after` says the job's line,
+// direction and acceptance.
 AcceptanceSheet acceptanceSheet(const StoredRun& before, const StoredRun& after, double fromM,
                                 double toM, const SheetPeople& people);
 

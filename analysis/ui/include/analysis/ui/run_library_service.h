@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/ui/grinding_dialogs.h"
 #include "analysis/workspace/analysis_workspace.h"
 #include "core/panel.h"
 #include "core/panel_context.h"
@@ -48,6 +49,23 @@ public:
         return workspace_.comparison();
     }
 
+    // What 验收单 asks: the job's km range (offered: the comparison's
+    // stretch) and the people; none when cancelled. The dialog, or a test's
+    // answer.
+    using SheetAsker = std::function<std::optional<SheetAnswer>(
+        double fromM, double toM, const chainage::ChainageTable& posts)>;
+    void setSheetAsker(SheetAsker asker) { askSheet_ = std::move(asker); }
+    // What opens a written sheet; the desktop's default program unless replaced.
+    void setSheetOpener(std::function<bool(const QString&)> opener) {
+        openSheet_ = std::move(opener);
+    }
+    // The acceptance sheet of the grinding job between the runs compared
+    // last, written as Report/<after>_验收单.pdf on the worker and opened.
+    void writeAcceptanceSheet();
+    // The plan of what to grind next over the library, shown in its window.
+    void showPlan();
+    CGrindingPlanDlg* planWindow() const { return planWindow_.get(); }
+
     void compareWithChoice();
     void traceHistory();
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
@@ -63,6 +81,9 @@ private:
     AnalysisWorkspace& workspace_;
     bool historyAsked_ = false;  // 历史趋势 brings its page to the front when traced
     Chooser chooser_;
+    SheetAsker askSheet_;
+    std::function<bool(const QString&)> openSheet_;
+    std::unique_ptr<CGrindingPlanDlg> planWindow_;  // a window of its own, once asked
 };
 
 }  // namespace sundrel::analysis

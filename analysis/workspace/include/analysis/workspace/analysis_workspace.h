@@ -15,6 +15,7 @@
 #include "analysis/pair_analysis.h"
 #include "assessment/band_acceptance.h"
 #include "assessment/rail_assessment.h"
+#include "runs/grinding_plan.h"
 #include "runs/run_comparison.h"
 #include "runs/run_library.h"
 #include "runs/section_history.h"
@@ -83,6 +84,9 @@ public:
     // recording (path), the earlier one as "before" (runsCompared).
     void compareWith(std::int64_t runId, const std::string& path);
     void traceHistory();
+    // The plan of what to grind next over the library of `library`
+    // (planMade).
+    void makePlan(const runs::PlanSettings& settings, const LibrarySetting& library);
     // Writes an output (a workbook, a printed report) on the worker, in its
     // turn: `write` runs there and says why it failed; `done` is called here
     // with its answer.
@@ -119,6 +123,7 @@ signals:
     void candidatesListed(const std::vector<runs::RunLibrary::RunSummary>& candidates);
     void runsCompared(const std::shared_ptr<const runs::RunComparison>& comparison);
     void historyTraced(const std::shared_ptr<const PairHistory>& history);
+    void planMade(const std::shared_ptr<const runs::GrindingPlan>& plan);
 
 private:
     // Runs `work` on the worker; `what` names it for the status bar.
