@@ -195,13 +195,18 @@ void CHistoryDlg::showForecast(const runs::SectionHistory& history,
             }
         }
         const std::string forecast = assessment::forecastText(f.growth, history.limitMm);
-        said << (f.growth.enough ? core::uiText("%1：年增长 %2%，预计超限 %3")
-                                       .arg(core::uiText(railName(f.side)),
-                                            QString::fromStdString(core::fixedText(
-                                                f.growth.growthPercentPerYear(), 1)),
-                                            QString::fromStdString(forecast))
-                                 : core::uiText("%1：%2").arg(core::uiText(railName(f.side)),
-                                                              QString::fromStdString(forecast)));
+        // A date reads "预计 … 超限"; the other words stand alone.
+        const QString when =
+            f.growth.crossingDay && forecast.size() == 10
+                ? core::uiText("预计 %1 超限").arg(QString::fromStdString(forecast))
+                : QString::fromStdString(forecast);
+        said << (f.growth.enough
+                     ? core::uiText("%1：年增长 %2%，%3")
+                           .arg(core::uiText(railName(f.side)),
+                                QString::fromStdString(
+                                    core::fixedText(f.growth.growthPercentPerYear(), 1)),
+                                when)
+                     : core::uiText("%1：%2").arg(core::uiText(railName(f.side)), when));
     }
     forecast_->setText(said.join(core::uiText("；")));
 }
