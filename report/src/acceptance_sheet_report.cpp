@@ -46,17 +46,12 @@ void compose(ReportPages& pages, const runs::AcceptanceSheet& sheet) {
         placeText(pages, qtext(line[0] + "：" + line[1]), body, 2);
     }
     const VerdictTable texts = sheetTable(sheet);
-    ReportTable table;
-    for (std::size_t r = 0; r < texts.text.size(); ++r) {
-        std::vector<ReportCell>& cells = table.rows.emplace_back();
-        for (std::size_t c = 0; c < texts.text[r].size(); ++c) {
-            cells.push_back({qtext(texts.text[r][c])});
-            cells.back().failing = texts.failing(r, c);
-        }
-    }
-    fitColumns(table, small, pages.metrics(), pages.body().width());
     pages.place(6, 0);
-    placeTable(pages, table, small);
+    placeTable(pages,
+               fittedTable(
+                   pages, texts.text,
+                   [&](std::size_t r, std::size_t c) { return texts.failing(r, c); }, small),
+               small);
     QString lengths;
     for (const auto& [side, metres] : sheet.groundM) {
         lengths += core::uiText("%1打磨长度：%2 m    ")

@@ -77,16 +77,8 @@ void placeChart(ReportPages& pages, const widgets::ChartModel& chart, double hei
 
 // A table of texts fitted to the page's width; failing verdicts marked.
 ReportTable tableOf(const ReportPages& pages, const VerdictTable& texts, const QFont& font) {
-    ReportTable table;
-    for (std::size_t r = 0; r < texts.text.size(); ++r) {
-        std::vector<ReportCell>& cells = table.rows.emplace_back();
-        for (std::size_t c = 0; c < texts.text[r].size(); ++c) {
-            cells.push_back({text(texts.text[r][c])});
-            cells.back().failing = texts.failing(r, c);
-        }
-    }
-    fitColumns(table, font, pages.metrics(), pages.body().width());
-    return table;
+    return fittedTable(
+        pages, texts.text, [&](std::size_t r, std::size_t c) { return texts.failing(r, c); }, font);
 }
 
 ReportTable tableOf(const ReportPages& pages, TextTable texts, const QFont& font) {

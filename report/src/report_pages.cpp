@@ -248,6 +248,22 @@ void placeText(ReportPages& pages, const QString& text, const QFont& font, doubl
     }
 }
 
+ReportTable fittedTable(const ReportPages& pages,
+                        const std::vector<std::vector<std::string>>& texts,
+                        const std::function<bool(std::size_t row, std::size_t column)>& failing,
+                        const QFont& font) {
+    ReportTable table;
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        std::vector<ReportCell>& cells = table.rows.emplace_back();
+        for (std::size_t c = 0; c < texts[r].size(); ++c) {
+            cells.push_back({QString::fromStdString(texts[r][c])});
+            cells.back().failing = failing && failing(r, c);
+        }
+    }
+    fitColumns(table, font, pages.metrics(), pages.body().width());
+    return table;
+}
+
 bool writePdfPages(const QString& title, const QString& runName,
                    const std::function<void(ReportPages&)>& compose, const std::string& path,
                    std::string& error) {

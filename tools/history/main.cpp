@@ -1,7 +1,6 @@
 // sundrel-history: each 100 m stretch of a line's km range through every
 // run of the run library, for one band, as CSV or JSON.
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "analysis/analysis_rules.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
+#include "options/tool_settings.h"
 #include "options/tool_usage.h"
 #include "report/assessment_tables.h"
 #include "report/run_tables.h"
@@ -114,18 +114,13 @@ std::optional<double> forecastLimit(const Query& query) {
     if (query.limitMm) {
         return query.limitMm;
     }
-    core::SettingsRecord settings{};
-    core::setSettingsDefaults(settings);
-    if (!query.config.empty() && std::filesystem::exists(query.config)) {
-        std::string error;
-        const auto loaded = core::loadSettingsStrictly(settings, query.config, error);
-        if (!loaded) {
-            std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
-            return std::nullopt;
-        }
-        settings = *loaded;
+    std::string error;
+    const auto settings = options::toolSettings(query.config, error);
+    if (!settings) {
+        std::fprintf(stderr, "sundrel-history: %s\n", error.c_str());
+        return std::nullopt;
     }
-    return analysis::acceptanceSettingsOf(settings).limitMm[query.band];
+    return analysis::acceptanceSettingsOf(*settings).limitMm[query.band];
 }
 
 int printHistory(const Query& query) {

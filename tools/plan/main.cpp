@@ -11,6 +11,7 @@
 #include "assessment/growth_forecast.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
+#include "options/tool_settings.h"
 #include "options/tool_usage.h"
 #include "platform/atomic_file.h"
 #include "report/assessment_tables.h"
@@ -116,18 +117,13 @@ Request parse(options::ArgumentCursor args) {
 // The limits and allowed share of the config (or the defaults); false,
 // said on stderr, for a config whose numbers are not ones.
 bool takeAcceptance(Request& request) {
-    core::SettingsRecord settings{};
-    core::setSettingsDefaults(settings);
-    if (!request.config.empty() && fs::exists(request.config)) {
-        std::string error;
-        const auto loaded = core::loadSettingsStrictly(settings, request.config, error);
-        if (!loaded) {
-            std::fprintf(stderr, "sundrel-plan: %s\n", error.c_str());
-            return false;
-        }
-        settings = *loaded;
+    std::string error;
+    const auto settings = options::toolSettings(request.config, error);
+    if (!settings) {
+        std::fprintf(stderr, "sundrel-plan: %s\n", error.c_str());
+        return false;
     }
-    const assessment::AcceptanceSettings acceptance = analysis::acceptanceSettingsOf(settings);
+    const assessment::AcceptanceSettings acceptance = analysis::acceptanceSettingsOf(*settings);
     request.plan.limitMm = acceptance.limitMm;
     request.plan.allowedSharePercent = acceptance.allowedSharePercent;
     return true;

@@ -27,6 +27,7 @@
 #include "kestova/kestova.h"
 #include "km_post_commands.h"
 #include "options/argument_cursor.h"
+#include "options/tool_settings.h"
 #include "options/tool_usage.h"
 #include "output_guard.h"
 #include "platform/atomic_file.h"
@@ -298,17 +299,6 @@ Options parse(options::ArgumentCursor args) {
     return options;
 }
 
-// The settings of a config.ini, or the defaults without one; none, said in
-// `error`, when the file holds a number that is not one.
-std::optional<core::SettingsRecord> settingsFrom(const std::string& config, std::string& error) {
-    core::SettingsRecord defaults{};
-    core::setSettingsDefaults(defaults);
-    if (config.empty() || !fs::exists(config)) {
-        return defaults;
-    }
-    return core::loadSettingsStrictly(defaults, config, error);
-}
-
 // How the pairs are analysed and judged: the limits, the acceptance and
 // the inversion, from the config and the options.
 struct Judgement {
@@ -531,7 +521,7 @@ int storeAll(const Options& options, const Judgement& judgement) {
 // be taken.
 std::optional<Judgement> judgementOf(const Options& options) {
     std::string error;
-    const auto settings = settingsFrom(options.config, error);
+    const auto settings = options::toolSettings(options.config, error);
     if (!settings) {
         std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
         return std::nullopt;

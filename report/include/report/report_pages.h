@@ -105,6 +105,13 @@ QFont reportFont(int tenths, bool bold = false);
 // A block of text wrapped to the body's width.
 void placeText(ReportPages& pages, const QString& text, const QFont& font, double gapAfter = 6);
 
+// A table of texts (UTF-8) fitted to the page's width, the cells `failing`
+// says marked.
+ReportTable fittedTable(const ReportPages& pages,
+                        const std::vector<std::vector<std::string>>& texts,
+                        const std::function<bool(std::size_t row, std::size_t column)>& failing,
+                        const QFont& font);
+
 // Lays the pages out once to count them, draws them with "page n of total"
 // footers naming `runName`, and replaces `path` with the PDF whole (its
 // folder made); false, said in `error` (UTF-8), when it cannot be.
