@@ -1,6 +1,7 @@
 // The run library at the size of a night's work: storing a 10 km pair in
-// SQLite, comparing two 10 km runs (alignment included), and the history
-// of 100 runs over 10 km.
+// SQLite, comparing two 10 km runs (alignment included), the acceptance
+// sheet of a 10 km grinding job, the history of 100 runs over 10 km, its
+// growth forecast, and the grinding plan over those 1 000 km of runs.
 //
 //   build/release/bench/library_bench [folder]
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <random>
 
 #include "best_time.h"
+#include "runs/acceptance_sheet.h"
+#include "runs/grinding_plan.h"
 #include "runs/run_comparison.h"
 #include "runs/run_library.h"
 #include "runs/section_history.h"
@@ -111,6 +114,12 @@ int main(int argc, char** argv) {
     const runs::StoredRun later = run("20270101000000", 3.7, true);
     const double compare = bench::bestMs([&] { runs::compareRuns(pair, later); }, 3);
     std::printf("compare two 10 km runs (with alignment): %7.1f ms\n", compare);
+    const double sheet = bench::bestMs(
+        [&] {
+            runs::acceptanceSheet(pair, later, 10000, 20000, {"打磨一队", "二班", "王工"});
+        },
+        3);
+    std::printf("acceptance sheet of a 10 km job:         %7.1f ms\n", sheet);
 
     for (int i = 0; i < 100; ++i) {
         char time[32];
@@ -120,6 +129,16 @@ int main(int argc, char** argv) {
     const double history = bench::bestMs(
         [&] { runs::sectionHistory(*library, "京沪线下行", 10000, 20000, 0, error); });
     std::printf("history of 100 runs over 10 km:          %7.1f ms\n", history);
+    auto traced = runs::sectionHistory(*library, "京沪线下行", 10000, 20000, 0, error);
+    const double forecast = bench::bestMs([&] { runs::forecastHistory(*traced, 0.02); });
+    std::printf("growth forecast, 100 runs over 10 km:    %7.1f ms\n", forecast);
+    runs::PlanSettings settings;
+    settings.limitMm = assessment::defaultAcceptanceSettings().limitMm;
+    settings.today = 20800;
+    std::size_t jobs = 0;
+    const double plan = bench::bestMs(
+        [&] { jobs = runs::makeGrindingPlan(*library, settings, error)->jobs.size(); }, 3);
+    std::printf("plan over 1 000 km of runs (%zu jobs):    %7.1f ms\n", jobs, plan);
     std::filesystem::remove_all(folder);
     return 0;
 }
