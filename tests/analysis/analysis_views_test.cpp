@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QTabBar>
 #include <QTabWidget>
@@ -102,6 +104,24 @@ TEST_F(ViewsTest, FallingDistancesInvertTheAxisUntilTheNextClear) {
     view.handlePanelMessage(message(core::PanelCode::Clear, nullptr, nullptr, 0), 0);
     EXPECT_FALSE(bottom->isInverted());
     EXPECT_EQ(view.leftCurve()->pointCount(), 0u);
+}
+
+// A run joined from pieces shows the stretches no piece covers as bars of
+// their own, apart from each other, until the next clear.
+TEST_F(ViewsTest, TheGapsOfAJoinedRunAreBarsUntilTheNextClear) {
+    CRawDataDlg view{context_};
+    EXPECT_FALSE(view.gapBars()->isVisible());
+    view.showGaps({{1350, 1410}, {2100, 2050}});
+    EXPECT_TRUE(view.gapBars()->isVisible());
+    const auto bars = view.gapBars()->points();
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_DOUBLE_EQ(bars[0].X, 1350);
+    EXPECT_DOUBLE_EQ(bars[1].X, 1410);
+    EXPECT_TRUE(std::isnan(bars[2].X)) << "a break between the bars";
+    EXPECT_DOUBLE_EQ(bars[3].X, 2050);
+    view.handlePanelMessage(message(core::PanelCode::Clear, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(view.gapBars()->isVisible());
+    EXPECT_EQ(view.gapBars()->pointCount(), 0u);
 }
 
 TEST_F(ViewsTest, AxisIntervalsSwitchBetweenFixedAndAutomaticTicks) {

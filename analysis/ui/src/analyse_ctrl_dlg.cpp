@@ -317,7 +317,16 @@ void CAnalyseCtrlDlg::showPair(std::shared_ptr<const PairResult> pair) {
     for (std::size_t rail = 0; rail < pair->rails.size(); ++rail) {
         showRail(pair, rail);
     }
-    afterViews([this, pair] { sayPairShown(*pair); });
+    afterViews([this, pair] {
+        // A joined run's gaps, on every waveform view.
+        for (const WaveformEntry& entry : kWaveforms) {
+            if (auto* view =
+                    dynamic_cast<WaveformView*>(messenger_.registry().lookup(entry.view))) {
+                view->showGaps(pair->gaps);
+            }
+        }
+        sayPairShown(*pair);
+    });
 }
 
 void CAnalyseCtrlDlg::afterViews(std::function<void()> step) {

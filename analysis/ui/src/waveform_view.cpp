@@ -5,6 +5,8 @@
 #include "widgets/view_chart_style.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "analysis/cursor_readout.h"
@@ -100,7 +102,26 @@ void WaveformView::buildChart() {
             lines_[i] = line;
         }
     }
+    gaps_ = chart_->createLineSerie();
+    gaps_->setPointOrdering(widgets::ChartPointOrdering::None);
+    gaps_->setColor(QColor(128, 128, 128));
+    gaps_->setLineWidth(6);
+    gaps_->setName(core::uiText("间断"));
+    gaps_->setVisible(false);
     dockViewLegend(*chart_);
+    chart_->resumeRedraws();
+}
+
+void WaveformView::showGaps(const std::vector<JoinGap>& gaps) {
+    chart_->suspendRedraws();
+    gaps_->removeAllPoints();
+    constexpr double kBreak = std::numeric_limits<double>::quiet_NaN();
+    for (const JoinGap& gap : gaps) {
+        gaps_->addPoint(std::min(gap.fromM, gap.toM), 0);
+        gaps_->addPoint(std::max(gap.fromM, gap.toM), 0);
+        gaps_->addPoint(kBreak, kBreak);  // the bars stay apart
+    }
+    gaps_->setVisible(!gaps.empty());
     chart_->resumeRedraws();
 }
 
@@ -135,6 +156,7 @@ void WaveformView::clearView() {
     for (std::size_t i = 0; i < chart_->seriesCount(); ++i) {
         chart_->serie(i)->removeAllPoints();
     }
+    gaps_->setVisible(false);
     bottomAxis()->setRange(snapshot_.dXmin, snapshot_.dXmax);
     leftAxis()->setRange(snapshot_.dYmin, snapshot_.dYmax);
     bottomAxis()->setInverted(false);

@@ -45,6 +45,10 @@ public:
     void plotShared(const SharedWaveform& waveform, std::intptr_t side);
     void plotWaveform(const double* values, const double* distances, std::size_t count,
                       std::intptr_t side);
+    // The stretches a run joined from pieces does not cover, drawn as grey
+    // bars along zero ("间断"); none hides them.
+    void showGaps(const std::vector<JoinGap>& gaps);
+    widgets::CChartLineSerie* gapBars() const { return gaps_; }
 
     widgets::CChartCtrl* chart() const { return chart_; }
     widgets::CChartLineSerie* leftCurve() const { return left_; }
@@ -74,6 +78,7 @@ private:
     widgets::CChartLineSerie* left_ = nullptr;
     widgets::CChartLineSerie* right_ = nullptr;
     std::array<widgets::CChartLineSerie*, 4> lines_{};
+    widgets::CChartLineSerie* gaps_ = nullptr;
 };
 
 class CRawDataDlg : public WaveformView {
