@@ -52,6 +52,15 @@ std::vector<double> doublesOf(const RailArray& array) {
     return array.narrowed() ? array.widened() : array.values();
 }
 
+// Samples first..end of `from` appended to `to`, read where they are held.
+void appendSamples(std::vector<double>& to, const RailArray& from, std::size_t first,
+                   std::size_t end) {
+    to.reserve(to.size() + (end - first));
+    for (std::size_t i = first; i < end; ++i) {
+        to.push_back(from[i]);
+    }
+}
+
 // The profile of `rail` between two positions, as an even axis for the
 // alignment, with the floats it holds.
 struct ProfilePart {
@@ -158,15 +167,9 @@ std::optional<std::pair<double, double>> append(JoinedRail& joined, const RailRe
     const std::size_t n = std::min(x.size(), piece.profile.size());
     rail.distances.insert(rail.distances.end(), x.begin() + static_cast<std::ptrdiff_t>(first),
                           x.begin() + static_cast<std::ptrdiff_t>(n));
-    const std::vector<double> profile = doublesOf(piece.profile);
-    joined.profile.insert(joined.profile.end(),
-                          profile.begin() + static_cast<std::ptrdiff_t>(first),
-                          profile.begin() + static_cast<std::ptrdiff_t>(n));
+    appendSamples(joined.profile, piece.profile, first, n);
     for (std::size_t b = 0; b < 4; ++b) {
-        const std::vector<double> band = doublesOf(piece.bands[b]);
-        joined.bands[b].insert(joined.bands[b].end(),
-                               band.begin() + static_cast<std::ptrdiff_t>(first),
-                               band.begin() + static_cast<std::ptrdiff_t>(n));
+        appendSamples(joined.bands[b], piece.bands[b], first, n);
     }
     return std::pair{x[first], x[n - 1]};
 }
@@ -186,21 +189,6 @@ std::string joinedDigest(const std::vector<std::string>& digests) {
         hash.addData(QByteArrayView(digest.data(), static_cast<qsizetype>(digest.size())));
     }
     return hash.result().toHex().toStdString();
-}
-
-// Every position within a thousandth of the mean step of the even one.
-bool evenlySpaced(const std::vector<double>& x) {
-    const std::size_t n = x.size();
-    if (n < 2) {
-        return true;
-    }
-    const double step = (x[n - 1] - x[0]) / static_cast<double>(n - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::abs(x[i] - (x[0] + static_cast<double>(i) * step)) > std::abs(step) * 1e-3) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Which run of samples between gaps holds sample `i`.
@@ -223,7 +211,7 @@ void judgeJoined(RailResult& rail, const std::vector<JoinGap>& gaps, const Thres
     }
     std::vector<std::vector<recording::SampleSpan>> segments(cuts.size() + 1);
     for (recording::SampleSpan span :
-         chainage::sectionSpans(x, table, gaps.empty() && evenlySpaced(x))) {
+         chainage::sectionSpans(x, table, gaps.empty() && chainage::evenlySpaced(x))) {
         const std::size_t end = span.first + span.count;
         for (const std::size_t cut : cuts) {
             if (span.first < cut && cut < end) {

@@ -1,8 +1,23 @@
 #include "chainage/section_spans.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sundrel::chainage {
+
+bool evenlySpaced(std::span<const double> x) {
+    const std::size_t n = x.size();
+    if (n < 2) {
+        return true;
+    }
+    const double step = (x[n - 1] - x[0]) / static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::abs(x[i] - (x[0] + static_cast<double>(i) * step)) > std::abs(step) * 1e-3) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::vector<recording::SampleSpan> sectionSpans(std::span<const double> positions,
                                                 const ChainageTable& table, bool evenlySpaced) {

@@ -20,6 +20,11 @@ void addOnce(std::vector<T>& values, const T& value) {
 void findStretches(const SectionHistory& history, const PlanSettings& settings,
                    std::vector<PlannedStretch>& found) {
     const double limit = settings.limitMm[history.band];
+    // Each run's day, worked out once for every stretch.
+    std::vector<std::optional<double>> days;
+    for (const HistoryRun& run : history.runs) {
+        days.push_back(assessment::dayOfTime(run.startTime.c_str(), run.startTime.size()));
+    }
     for (const HistoryStretch& stretch : history.stretches) {
         for (const StretchForecast& forecast : stretch.forecasts) {
             // The latest value of this rail, and the runs the fit rests on.
@@ -30,8 +35,7 @@ void findStretches(const SectionHistory& history, const PlanSettings& settings,
                     continue;
                 }
                 latest = &v;
-                const std::string& time = history.runs[v.run].startTime;
-                const auto day = assessment::dayOfTime(time.c_str(), time.size());
+                const std::optional<double>& day = days[v.run];
                 if (day && *day >= forecast.growth.fromDay) {
                     runs.push_back(history.runs[v.run].id);
                 }
@@ -43,9 +47,9 @@ void findStretches(const SectionHistory& history, const PlanSettings& settings,
                                       ? *latest->windowSharePercent > settings.allowedSharePercent
                                       : latest->peakToPeakMm > limit;
             const auto& crossing = forecast.growth.crossingDay;
-            const bool forecast_ = forecast.growth.enough && crossing &&
-                                   *crossing <= settings.today + settings.horizonDays;
-            if (!failsNow && !forecast_) {
+            const bool dueSoon = forecast.growth.enough && crossing &&
+                                 *crossing <= settings.today + settings.horizonDays;
+            if (!failsNow && !dueSoon) {
                 continue;
             }
             PlannedStretch planned;
@@ -56,7 +60,7 @@ void findStretches(const SectionHistory& history, const PlanSettings& settings,
             planned.toM = stretch.toM;
             planned.valueMm = latest->peakToPeakMm;
             planned.failsNow = failsNow;
-            planned.crossingDay = forecast_ ? crossing : std::nullopt;
+            planned.crossingDay = dueSoon ? crossing : std::nullopt;
             planned.severity = (latest->peakToPeakMm - limit) / limit;
             planned.runs = failsNow && runs.empty()
                                ? std::vector<std::int64_t>{history.runs[latest->run].id}

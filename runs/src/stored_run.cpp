@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chainage/section_spans.h"
 #include "platform/gbk_text.h"
 #include "recording/record_sections.h"
 
@@ -17,17 +18,6 @@ namespace {
 template <std::size_t N>
 std::string utf8(const char (&field)[N]) {
     return platform::gbkToUtf8(platform::readGbkField(field, N));
-}
-
-// Every position within a thousandth of a step of the even one.
-bool evenlySpaced(const double* x, std::size_t n, double step) {
-    const double tolerance = std::abs(step) * 1e-3;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::abs(x[i] - (x[0] + static_cast<double>(i) * step)) > tolerance) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -40,7 +30,7 @@ void keepProfile(const analysis::RailResult& result, StoredRail& rail) {
     }
     rail.firstM = x.front();
     rail.stepM = n > 1 ? (x[n - 1] - x[0]) / static_cast<double>(n - 1) : 0;
-    if (evenlySpaced(x.data(), n, rail.stepM)) {
+    if (chainage::evenlySpaced(std::span<const double>(x.data(), n))) {
         rail.profileMm = result.profile.floats();
         rail.profileMm.resize(n);
         return;
