@@ -9,13 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "memory_zip.h"
 #include "platform/atomic_file.h"
 #include "platform/xlsx_address.h"
 #include "platform/xlsx_text.h"
@@ -299,90 +299,48 @@ bool XlsxBook::Impl::parse(PartReader& parts) {
 // worksheets as new XML and all other entries copied as stored.
 std::optional<std::string> XlsxBook::Impl::package() const {
     const Archive source = openArchive(bytes);
-    if (!source) {
+    MemoryZip target;
+    if (!source || !target.ok()) {
         return std::nullopt;
     }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* output = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* target =
-        output != nullptr ? zip_open_from_source(output, ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
-    if (target == nullptr) {
-        if (output != nullptr) {
-            zip_source_free(output);
-        }
-        return std::nullopt;
-    }
-    zip_source_keep(output);  // read back after the archive is closed
-
-    std::deque<std::string> editedParts;  // must stay in place until zip_close
-    bool ok = true;
     const zip_int64_t count = zip_get_num_entries(source.get(), 0);
-    for (zip_int64_t i = 0; ok && i < count; ++i) {
+    for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         zip_stat_init(&stat);
         const char* name = zip_get_name(source.get(), index, 0);
         if (name == nullptr || zip_stat_index(source.get(), index, 0, &stat) != 0) {
-            ok = false;
-            break;
+            return std::nullopt;
         }
         if (endsWith(name, "/")) {
-            ok = zip_dir_add(target, name, ZIP_FL_ENC_UTF_8) >= 0;
+            if (zip_dir_add(target.archive(), name, ZIP_FL_ENC_UTF_8) < 0) {
+                return std::nullopt;
+            }
             continue;
         }
-        const std::string* edited = nullptr;
+        std::optional<std::string> edited;
         for (const SheetEntry& entry : sheets) {
             if (entry.sheet && entry.partIndex == index && entry.sheet->modified()) {
-                edited = &editedParts.emplace_back(entry.sheet->toXml());
+                edited = entry.sheet->toXml();
             }
         }
         if (styles && styles->modified() && stylesIndex == index) {
-            edited = &editedParts.emplace_back(styles->toXml());
+            edited = styles->toXml();
         }
-        zip_source_t* data = nullptr;
-        if (edited != nullptr) {
-            data = zip_source_buffer(target, edited->data(), edited->size(), 0);
-        } else {
-            data = zip_source_zip(target, source.get(), index, 0, 0, -1);
-        }
-        const zip_int64_t added =
-            data != nullptr ? zip_file_add(target, name, data, ZIP_FL_ENC_UTF_8) : -1;
-        if (added < 0) {
-            if (data != nullptr) {
-                zip_source_free(data);
+        if (!edited) {
+            if (!target.addSource(
+                    name, zip_source_zip(target.archive(), source.get(), index, 0, 0, -1))) {
+                return std::nullopt;
             }
-            ok = false;
-            break;
+            continue;
         }
-        if (edited != nullptr) {
-            const auto addedIndex = static_cast<zip_uint64_t>(added);
-            ok = zip_set_file_compression(target, addedIndex, ZIP_CM_DEFLATE, 0) == 0 &&
-                 ((stat.valid & ZIP_STAT_MTIME) == 0 ||
-                  zip_file_set_mtime(target, addedIndex, stat.mtime, 0) == 0);
+        const auto added = target.add(name, std::move(*edited));
+        if (!added || ((stat.valid & ZIP_STAT_MTIME) != 0 &&
+                       zip_file_set_mtime(target.archive(), *added, stat.mtime, 0) != 0)) {
+            return std::nullopt;
         }
     }
-    if (!ok || zip_close(target) != 0) {
-        zip_discard(target);  // a failed zip_close leaves the archive open
-        zip_source_free(output);
-        return std::nullopt;
-    }
-
-    std::optional<std::string> content;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(output, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
-        zip_source_open(output) == 0) {
-        content.emplace(stat.size, '\0');
-        const zip_int64_t n = zip_source_read(output, content->data(), stat.size);
-        if (n < 0 || static_cast<zip_uint64_t>(n) != stat.size) {
-            content.reset();
-        }
-        zip_source_close(output);
-    }
-    zip_source_free(output);
-    return content;
+    return target.finish();
 }
 
 XlsxBook::XlsxBook() : impl_(std::make_unique<Impl>()) {}
