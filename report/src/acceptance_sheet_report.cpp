@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "core/ui_text.h"
 #include "platform/json_writer.h"
+#include "platform/xlsx_tables.h"
 #include "report/report_pages.h"
 #include "report_json.h"
 
@@ -31,6 +32,21 @@ std::string dateText(const std::string& startTime) {
     return analysis::startTimeText(startTime, 8);
 }
 
+constexpr const char* kSignatures[] = {"打磨单位负责人", "作业班组负责人", "验收人"};
+
+std::string lengthsText(const runs::AcceptanceSheet& sheet) {
+    std::string text;
+    for (const auto& [side, metres] : sheet.groundM) {
+        text += (text.empty() ? "" : "    ") + std::string(railName(side)) + "打磨长度：" +
+                fixedText(metres, 1) + " m";
+    }
+    return text;
+}
+
+std::string verdictText(const runs::AcceptanceSheet& sheet) {
+    return std::string("验收结论：") + (sheet.passes ? "合格" : "不合格");
+}
+
 QString qtext(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
@@ -52,16 +68,9 @@ void compose(ReportPages& pages, const runs::AcceptanceSheet& sheet) {
                    pages, texts.text,
                    [&](std::size_t r, std::size_t c) { return texts.failing(r, c); }, small),
                small);
-    QString lengths;
-    for (const auto& [side, metres] : sheet.groundM) {
-        lengths += core::uiText("%1打磨长度：%2 m    ")
-                       .arg(qtext(railName(side)), qtext(fixedText(metres, 1)));
-    }
-    placeText(pages, lengths.trimmed(), body, 4);
-    placeText(pages,
-              core::uiText("验收结论：%1").arg(core::uiText(sheet.passes ? "合格" : "不合格")),
-              reportFont(110, true), 24);
-    for (const char* role : {"打磨单位负责人", "作业班组负责人", "验收人"}) {
+    placeText(pages, qtext(lengthsText(sheet)), body, 4);
+    placeText(pages, qtext(verdictText(sheet)), reportFont(110, true), 24);
+    for (const char* role : kSignatures) {
         placeText(pages,
                   core::uiText("%1（签字）：____________________    日期：____________")
                       .arg(core::uiText(role)),
@@ -141,6 +150,32 @@ std::string sheetJson(const runs::AcceptanceSheet& sheet) {
     }
     json.endArray().textField("inversion_note", sheet.inversionNote).endObject();
     return json.take();
+}
+
+std::optional<std::string> sheetWorkbook(const runs::AcceptanceSheet& sheet) {
+    platform::XlsxTableSheet page{"验收单", {{"钢轨打磨作业质量验收表"}}, {0}, {}};
+    for (const auto& line : sheetHeaderTable(sheet)) {
+        page.rows.push_back(line);
+    }
+    page.rows.emplace_back();
+    const VerdictTable table = sheetTable(sheet);
+    const std::size_t first = page.rows.size();
+    page.headerRows.push_back(first);
+    for (std::size_t r = 0; r < table.text.size(); ++r) {
+        for (std::size_t c = 0; c < table.text[r].size(); ++c) {
+            if (table.failing(r, c)) {
+                page.failing.emplace_back(first + r, c);
+            }
+        }
+        page.rows.push_back(table.text[r]);
+    }
+    page.rows.emplace_back();
+    page.rows.push_back({lengthsText(sheet)});
+    page.rows.push_back({verdictText(sheet)});
+    for (const char* role : kSignatures) {
+        page.rows.push_back({std::string(role) + "（签字）", "", "日期", ""});
+    }
+    return platform::tablesWorkbook({page});
 }
 
 bool writeSheetPdf(const runs::AcceptanceSheet& sheet, const std::string& path,

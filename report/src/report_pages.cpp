@@ -34,7 +34,8 @@ QFont reportFont(int tenths, bool bold) {
         widgets::ChartFont::Medium::Print);
 }
 
-ReportPages::ReportPages(QPdfWriter* writer, QString runName, int pageTotal)
+ReportPages::ReportPages(QPdfWriter* writer, QString runName, int pageTotal,
+                         QPageLayout::Orientation firstPage)
     : writer_(writer),
       runName_(std::move(runName)),
       pageTotal_(pageTotal),
@@ -44,7 +45,7 @@ ReportPages::ReportPages(QPdfWriter* writer, QString runName, int pageTotal)
     metrics_.setDotsPerMeterY(dotsPerMetre);
     if (writer_ != nullptr) {
         writer_->setResolution(kResolution);
-        writer_->setPageLayout(a4(QPageLayout::Portrait));
+        writer_->setPageLayout(a4(firstPage));
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(writer_)) {
             painter_.reset();
@@ -52,7 +53,7 @@ ReportPages::ReportPages(QPdfWriter* writer, QString runName, int pageTotal)
             finished_ = true;  // nothing can be painted
         }
     }
-    startBody(QPageLayout::Portrait);
+    startBody(firstPage);
 }
 
 ReportPages::~ReportPages() {
@@ -266,10 +267,10 @@ ReportTable fittedTable(const ReportPages& pages,
 
 bool writePdfPages(const QString& title, const QString& runName,
                    const std::function<void(ReportPages&)>& compose, const std::string& path,
-                   std::string& error) {
+                   std::string& error, QPageLayout::Orientation firstPage) {
     int pageTotal = 0;
     {
-        ReportPages layout(nullptr, runName, 0);
+        ReportPages layout(nullptr, runName, 0, firstPage);
         compose(layout);
         layout.finish();
         pageTotal = layout.pageCount();
@@ -281,7 +282,7 @@ bool writePdfPages(const QString& title, const QString& runName,
         QPdfWriter writer(&buffer);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Sundrel"));
-        ReportPages pages(&writer, runName, pageTotal);
+        ReportPages pages(&writer, runName, pageTotal, firstPage);
         compose(pages);
         if (!pages.finish()) {
             error = title.toStdString() + "无法生成";

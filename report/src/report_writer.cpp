@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "platform/xlsx_book.h"
 #include "platform/xlsx_sheet.h"
 
@@ -106,6 +107,24 @@ bool writeReport(const ReportContent& content, const std::string& templatePath,
     }
     if (failed || !book.save(outputPath)) {
         error = "无法保存报表 " + outputPath;
+        return false;
+    }
+    return true;
+}
+
+bool writeWorkbookFile(const std::optional<std::string>& bytes, const std::string& path,
+                       std::string& error) {
+    if (!bytes) {
+        error = "工作簿无法生成";
+        return false;
+    }
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, ignored);
+    }
+    if (!platform::replaceFileAtomically(path, *bytes)) {
+        error = "无法写入 " + path;
         return false;
     }
     return true;

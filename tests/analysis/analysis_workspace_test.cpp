@@ -2,12 +2,15 @@
 // small synthetic recordings.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <unistd.h>
 #include "test_support/scratch_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -331,6 +334,7 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     EXPECT_NEAR(offeredFrom.value_or(-1), 1000, 0.05);
     EXPECT_EQ(opened, QString::fromUtf8("Report/20270110223000_验收单.pdf"));
     EXPECT_GT(fs::file_size(folder_ / "Report" / "20270110223000_验收单.pdf"), 1000u);
+    EXPECT_GT(fs::file_size(folder_ / "Report" / "20270110223000_验收单.xlsx"), 1000u);
 
     // 打磨计划 over the library: nothing fails after the grind, nothing grows.
     frame_->onCommand(core::ID_BTN_GRINDING_PLAN);
@@ -339,6 +343,17 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     EXPECT_EQ(service->planWindow()->jobGrid()->rowCount(), 0);
     EXPECT_EQ(service->planWindow()->jobGrid()->horizontalHeaderItem(1)->text(),
               QString::fromUtf8("线路"));
+    // Saved from its window on the worker, each file opened once written.
+    for (QPushButton* button :
+         {service->planWindow()->workbookButton(), service->planWindow()->pdfButton()}) {
+        opened.clear();
+        button->click();
+        EXPECT_TRUE(panel_->waitForAnalysis());
+        ASSERT_TRUE(opened.startsWith(QString::fromUtf8("Report/打磨计划_")))
+            << opened.toStdString();
+        EXPECT_GT(fs::file_size(folder_ / opened.toStdString()), 1000u);
+    }
+    EXPECT_TRUE(opened.endsWith(".pdf"));
 }
 
 // 里程校正 and 线路里程表 from the ribbon: the pair is placed again, judged

@@ -5,10 +5,12 @@ import csv
 import io
 import json
 import os
+import re
+import zipfile
 import tempfile
 import unittest
 
-from tool_test_support import TOOLS, main, run
+from tool_test_support import TOOLS, main, run, workbook_sheets
 
 
 class PlanCli(unittest.TestCase):
@@ -78,6 +80,43 @@ class PlanCli(unittest.TestCase):
         for args in (["--horizon", "-1"], ["--today", "2026-13-45x"], ["--csv", out, "--json"]):
             result = run(TOOLS["plan"], "--library", self.library, *args, check=False)
             self.assertEqual(result.returncode, 2, args)
+
+    def test_workbook_and_printed_pages(self):
+        book = os.path.join(self.folder.name, "out", "plan.xlsx")
+        self.assertEqual(self.plan("-o", book).strip(), book)
+        sheets = workbook_sheets(book)
+        self.assertEqual(list(sheets), ["打磨计划", "线路合计"])
+        jobs = sheets["打磨计划"]
+        self.assertIn("2026-05-11 起 180 天内预计超限", jobs["A1"][0])
+        self.assertEqual(jobs["B2"][0], "线路")
+        self.assertEqual((jobs["B3"][0], jobs["J3"][0]), ("京广线", "已超限"))
+        self.assertEqual(jobs["A3"], ("1", "number"))
+        self.assertTrue(jobs["J4"][0].startswith("预计 2026-"))
+        self.assertEqual(sheets["线路合计"]["B2"], ("1", "number"))
+        self.assertEqual(failing_cells(book), ["J3"])
+
+        pdf = os.path.join(self.folder.name, "out", "plan.pdf")
+        self.assertEqual(self.plan("--pdf", pdf).strip(), pdf)
+        text = run("pdftotext", "-layout", pdf, "-").stdout
+        for seen in ("钢轨打磨计划", "京广线", "京沪线", "已超限", "各线路合计", "第1页/共1页"):
+            self.assertIn(seen, text)
+        for args in (["-o", book, "--json"], ["--pdf", pdf, "--csv", "x"]):
+            result = run(TOOLS["plan"], "--library", self.library, *args, check=False)
+            self.assertEqual(result.returncode, 2, args)
+
+
+def failing_cells(path):
+    """The cells of the first sheet filled in the failing colour."""
+    with zipfile.ZipFile(path) as book:
+        styles = book.read("xl/styles.xml").decode()
+        sheet = book.read("xl/worksheets/sheet1.xml").decode()
+    fills = re.findall(r"<fill>.*?</fill>", styles)
+    failing_fill = next(i for i, f in enumerate(fills) if "FFFFC7CE" in f)
+    formats = re.findall(r"<xf [^>]*>", styles.split("<cellXfs")[1])
+    failing_styles = {str(i) for i, f in enumerate(formats)
+                      if f'fillId="{failing_fill}"' in f}
+    return [r for r, s in re.findall(r'<c r="([A-Z]+[0-9]+)" s="([0-9]+)"', sheet)
+            if s in failing_styles]
 
 
 if __name__ == "__main__":

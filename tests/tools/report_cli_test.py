@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from tool_test_support import TOOLS, main, run
+from tool_test_support import TOOLS, main, run, workbook_sheets
 
 
 class ReportCli(unittest.TestCase):
@@ -285,6 +285,16 @@ class AcceptanceSheetCli(unittest.TestCase):
         text = run("pdftotext", "-layout", pdf, "-").stdout
         for said in ("钢轨打磨作业质量验收表", "打磨一队", "验收结论：合格", "验收人（签字）"):
             self.assertIn(said, text)
+        book = os.path.join(out, "sheet.xlsx")
+        self.assertEqual(self.sheet("-o", book, self.before, self.after).stdout.strip(), book)
+        cells = workbook_sheets(book)["验收单"]
+        self.assertEqual(cells["A1"][0], "钢轨打磨作业质量验收表")
+        self.assertEqual((cells["A2"][0], cells["B2"][0]), ("线路", "京沪线"))
+        texts = [text for text, _ in cells.values()]
+        self.assertIn("验收结论：合格", texts)
+        verdicts = [t for t in texts if t in ("合格", "不合格", "未评判", "未覆盖")]
+        self.assertEqual(len(verdicts), 2 * 2 * 4)
+        self.assertNotIn("不合格", verdicts)
 
     def test_bad_usage_and_a_range_outside_the_runs(self):
         for args in (["--acceptance-sheet", self.before, self.after],

@@ -4,6 +4,8 @@ import argparse
 import subprocess
 import sys
 import unittest
+import xml.etree.ElementTree as ET
+import zipfile
 
 TOOLS = {}
 
@@ -30,3 +32,25 @@ def main(*tools):
     options, rest = parser.parse_known_args()
     TOOLS.update({tool: getattr(options, tool) for tool in tools})
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest)
+
+
+NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+
+
+def workbook_sheets(path):
+    """Each sheet's cells by address: (text, "number" or "text")."""
+    with zipfile.ZipFile(path) as book:
+        names = [s.get("name") for s in
+                 ET.fromstring(book.read("xl/workbook.xml")).iterfind(".//m:sheet", NS)]
+        sheets = {}
+        for i, name in enumerate(names, 1):
+            cells = {}
+            root = ET.fromstring(book.read(f"xl/worksheets/sheet{i}.xml"))
+            for c in root.iterfind(".//m:c", NS):
+                if c.get("t") == "inlineStr":
+                    cells[c.get("r")] = ("".join(t.text or "" for t in c.iterfind(".//m:t", NS)),
+                                         "text")
+                else:
+                    cells[c.get("r")] = (c.find("m:v", NS).text, "number")
+            sheets[name] = cells
+        return sheets

@@ -1,5 +1,6 @@
 // sundrel-plan: what to grind next across the lines of the run library,
 // ranked, with when each stretch will cross its limit.
+#include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "options/tool_usage.h"
 #include "platform/atomic_file.h"
 #include "report/assessment_tables.h"
+#include "report/plan_report.h"
 #include "report/plan_tables.h"
+#include "report/report_writer.h"
 #include "runs/grinding_plan.h"
 #include "runs/library_location.h"
 #include "runs/run_library.h"
@@ -28,14 +31,16 @@ using namespace sundrel;
 constexpr options::ToolUsage kUsage{
     "sundrel-plan",
     "usage: sundrel-plan [--library URL] [--config FILE] [--line TEXT]... [--horizon DAYS]\n"
-    "                    [--gap M] [--shortest M] [--today YYYY-MM-DD] [--csv DIR|--json]\n"
+    "                    [--gap M] [--shortest M] [--today YYYY-MM-DD]\n"
+    "                    [--csv DIR|--json|-o PLAN.xlsx|--pdf PLAN.pdf]\n"
     "  The grinding plan over every line of the run library (or those given):\n"
     "  each 100 m stretch, rail and band whose latest run fails its acceptance\n"
     "  limit, or whose growth since its last grind reaches it within the\n"
     "  horizon, merged into jobs, ranked (failing now by severity, then by the\n"
     "  forecast date), with each job's line, km range, rails, bands, length and\n"
     "  the runs it rests on, and the totals per line. Printed as CSV (the jobs),\n"
-    "  or plan.csv and totals.csv into DIR, or one JSON document.\n"
+    "  or plan.csv and totals.csv into DIR, or one JSON document; or written as\n"
+    "  a workbook (sheets 打磨计划 and 线路合计) or as printed pages (PDF).\n"
     "  --horizon  days ahead a forecast failure is planned (180)\n"
     "  --gap      stretches closer than this many metres are one job (50)\n"
     "  --shortest a job shorter than this many metres is widened to it (100)\n"
@@ -54,6 +59,8 @@ struct Request {
     std::string library;
     std::string config = core::kConfigPath;
     std::string csvFolder;
+    std::string workbook;
+    std::string pdf;
     bool json = false;
 };
 
@@ -90,12 +97,18 @@ Request parse(options::ArgumentCursor args) {
             request.csvFolder = args.value(arg);
         } else if (arg == "--json") {
             request.json = true;
+        } else if (arg == "-o") {
+            request.workbook = args.value(arg);
+        } else if (arg == "--pdf") {
+            request.pdf = args.value(arg);
         } else {
             throw options::OptionError("unknown argument '" + arg + "'");
         }
     }
-    if (request.json && !request.csvFolder.empty()) {
-        throw options::OptionError("--csv and --json are asked apart");
+    if (int(request.json) + int(!request.csvFolder.empty()) + int(!request.workbook.empty()) +
+            int(!request.pdf.empty()) >
+        1) {
+        throw options::OptionError("--csv, --json, -o and --pdf are asked apart");
     }
     if (request.today) {
         std::string digits;
@@ -129,7 +142,29 @@ bool takeAcceptance(Request& request) {
     return true;
 }
 
-int printPlan(Request request) {
+// The plan into the file the request names (a workbook or a PDF); the exit
+// status, what went wrong said on stderr.
+int writePlanFile(const Request& request, const runs::GrindingPlan& plan, int argc, char** argv) {
+    std::string error;
+    bool written = false;
+    if (!request.workbook.empty()) {
+        written = report::writeWorkbookFile(report::planWorkbook(plan), request.workbook, error);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        const QGuiApplication application(argc, argv);
+        written = report::writePlanPdf(plan, request.pdf, error);
+    }
+    if (!written) {
+        std::fprintf(stderr, "sundrel-plan: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", (request.workbook.empty() ? request.pdf : request.workbook).c_str());
+    return 0;
+}
+
+int printPlan(Request request, int argc, char** argv) {
     if (!takeAcceptance(request)) {
         return 2;
     }
@@ -148,6 +183,9 @@ int printPlan(Request request) {
     if (!plan) {
         std::fprintf(stderr, "sundrel-plan: %s\n", error.c_str());
         return 1;
+    }
+    if (!request.workbook.empty() || !request.pdf.empty()) {
+        return writePlanFile(request, *plan, argc, argv);
     }
     if (!request.csvFolder.empty()) {
         std::error_code ignored;
@@ -179,5 +217,5 @@ int main(int argc, char** argv) {
     if (runs::hideLibraryPasswords(argc, argv)) {
         std::fprintf(stderr, "%s", kPasswordWarning);
     }
-    return kUsage.run([&] { return printPlan(parse(args)); });
+    return kUsage.run([&] { return printPlan(parse(args), argc, argv); });
 }

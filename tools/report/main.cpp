@@ -53,8 +53,8 @@ constexpr options::ToolUsage kUsage{
     "                      FILE.raw\n"
     "       sundrel-report --join [report options] A.raw B.raw...\n"
     "       sundrel-report --acceptance-sheet --from M --to M [--unit TEXT] [--crew TEXT]\n"
-    "                      [--inspector TEXT] [--csv DIR|--json|--pdf OUT.pdf] BEFORE.raw "
-    "AFTER.raw\n"
+    "                      [--inspector TEXT] [--csv DIR|--json|--pdf OUT.pdf|-o OUT.xlsx]\n"
+    "                      BEFORE.raw AFTER.raw\n"
     "       sundrel-report --store [--library URL] [--jobs N] [--limits ...] [--config FILE]\n"
     "                      PATH...\n"
     "       sundrel-report --correct [--start POST] [--direction 前进|后退] [--end POST]\n"
@@ -103,7 +103,8 @@ constexpr options::ToolUsage kUsage{
     "             from the runs before and after grinding (the earlier is the before)\n"
     "             over FROM..TO metres: per rail, 100 m stretch and band the value\n"
     "             before and after, the share over the limit after and the verdict,\n"
-    "             the length ground; stretches matched by the comparison's alignment\n"
+    "             the length ground; stretches matched by the comparison's alignment;\n"
+    "             -o writes it as a workbook (sheet 验收单)\n"
     "  --chainage prints the line's chainage breaks as CSV (公里,长度(米): the km\n"
     "             after that post is so long), replacing them with --import's first\n"
     "  Every report, store and comparison places the pairs by the library's\n"
@@ -278,6 +279,7 @@ Options parse(options::ArgumentCursor args) {
         sheet.csvFolder = options.csvFolder;
         sheet.json = options.json;
         sheet.pdf = options.pdf;
+        sheet.workbook = options.output;
         return options;
     }
     if (options.sheetFrom || options.sheetTo || !options.sheetRequest.people.unit.empty() ||

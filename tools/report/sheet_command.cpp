@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.h"
 #include "report/acceptance_sheet_report.h"
+#include "report/report_writer.h"
 
 namespace sundrel::report_tool {
 
@@ -50,7 +51,18 @@ int writeAcceptanceSheet(const SheetRequest& request, const runs::StoredRun& fir
             std::printf("%s\n", request.pdf.c_str());
         }
     }
-    if (request.csvFolder.empty() && !request.json && request.pdf.empty()) {
+    if (!request.workbook.empty()) {
+        std::string error;
+        if (!report::writeWorkbookFile(report::sheetWorkbook(sheet), request.workbook, error)) {
+            std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
+            return 1;
+        }
+        if (!request.json) {
+            std::printf("%s\n", request.workbook.c_str());
+        }
+    }
+    if (request.csvFolder.empty() && !request.json && request.pdf.empty() &&
+        request.workbook.empty()) {
         std::fputs(table.c_str(), stdout);
     }
     return 0;

@@ -8,7 +8,7 @@ namespace sundrel::report_tool {
 
 // What --acceptance-sheet asks: the job's km range, who ground and who
 // accepts, and where the sheet goes (CSV into a folder, JSON on stdout, a
-// PDF; the table on stdout without any).
+// PDF, a workbook; the table on stdout without any).
 struct SheetRequest {
     std::string before;
     std::string after;
@@ -18,6 +18,7 @@ struct SheetRequest {
     std::string csvFolder;
     bool json = false;
     std::string pdf;
+    std::string workbook;  // -o: the sheet as a workbook
 };
 
 // Writes the sheet of the two runs (the earlier the before) as the request

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "chainage/post_input.h"
 #include "core/ui_text.h"
 #include "core/user_messages.h"
+#include "report/plan_report.h"
 #include "report/plan_tables.h"
 
 namespace sundrel::analysis {
@@ -99,6 +101,8 @@ CGrindingPlanDlg::CGrindingPlanDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(core::uiText("打磨计划"));
     resize(1100, 600);
     auto* layout = new QVBoxLayout(this);
+    settings_ = new QLabel(this);
+    layout->addWidget(settings_);
     layout->addWidget(new QLabel(
         core::uiText("待打磨作业（先列已超限者按严重度，再列预计超限者按日期）："), this));
     jobs_ = newGrid(this);
@@ -106,11 +110,21 @@ CGrindingPlanDlg::CGrindingPlanDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(new QLabel(core::uiText("各线路合计："), this));
     totals_ = newGrid(this);
     layout->addWidget(totals_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    workbook_ = new QPushButton(core::uiText("保存为工作簿"), this);
+    pdf_ = new QPushButton(core::uiText("打印为PDF"), this);
+    buttons->addWidget(workbook_);
+    buttons->addWidget(pdf_);
+    layout->addLayout(buttons);
+    connect(workbook_, &QPushButton::clicked, this, &CGrindingPlanDlg::workbookAsked);
+    connect(pdf_, &QPushButton::clicked, this, &CGrindingPlanDlg::pdfAsked);
 }
 
 void CGrindingPlanDlg::showPlan(const runs::GrindingPlan& plan) {
     fill(*jobs_, report::planTable(plan));
     fill(*totals_, report::planTotalsTable(plan));
+    settings_->setText(qtext(report::planSettingsText(plan)));
 }
 
 }  // namespace sundrel::analysis

@@ -17,9 +17,12 @@
 #include "analysis/ui/analyse_dlg.h"
 #include "analysis/ui/compare_dlg.h"
 #include "analysis/ui/history_dlg.h"
+#include "assessment/growth_forecast.h"
 #include "core/panel_registry.h"
 #include "core/ui_text.h"
 #include "report/acceptance_sheet_report.h"
+#include "report/plan_report.h"
+#include "report/report_writer.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -103,8 +106,13 @@ RunLibraryService::RunLibraryService(const core::PanelContext& context,
     };
     connect(&workspace_, &AnalysisWorkspace::planMade, this,
             [this](const std::shared_ptr<const runs::GrindingPlan>& plan) {
+                plan_ = plan;
                 if (!planWindow_) {
                     planWindow_ = std::make_unique<CGrindingPlanDlg>();
+                    connect(planWindow_.get(), &CGrindingPlanDlg::workbookAsked, this,
+                            [this] { savePlan(false); });
+                    connect(planWindow_.get(), &CGrindingPlanDlg::pdfAsked, this,
+                            [this] { savePlan(true); });
                 }
                 planWindow_->showPlan(*plan);
                 planWindow_->show();
@@ -131,22 +139,48 @@ void RunLibraryService::writeAcceptanceSheet() {
     runs::SheetJob job{stored->line,  stored->forward, stored->acceptance,
                        answer->fromM, answer->toM,     answer->people};
     const std::string path = "Report/" + comparison->afterStartTime + "_验收单.pdf";
+    const std::string workbook = "Report/" + comparison->afterStartTime + "_验收单.xlsx";
     workspace_.write(
         core::uiText("验收单"),
-        [comparison, job, path](std::string& error) {
+        [comparison, job, path, workbook](std::string& error) {
             const runs::AcceptanceSheet sheet = runs::acceptanceSheet(*comparison, job);
             if (sheet.rows.empty()) {
                 error = "作业里程内没有打磨后的测量区段";
                 return false;
             }
-            return report::writeSheetPdf(sheet, path, error);
+            return report::writeSheetPdf(sheet, path, error) &&
+                   report::writeWorkbookFile(report::sheetWorkbook(sheet), workbook, error);
         },
-        [this, path](bool written, const std::string& error) {
+        [this, path, workbook](bool written, const std::string& error) {
             if (!written) {
                 tell("验收单未生成：" + error);
                 return;
             }
-            tell("验收单已生成：" + path);
+            tell("验收单已生成：" + path + "，" + workbook);
+            if (openSheet_) {
+                openSheet_(QString::fromStdString(path));
+            }
+        });
+}
+
+void RunLibraryService::savePlan(bool pdf) {
+    if (!plan_) {
+        return;
+    }
+    const std::string path = "Report/打磨计划_" + assessment::dateOfDay(plan_->settings.today) +
+                             (pdf ? ".pdf" : ".xlsx");
+    workspace_.write(
+        core::uiText("打磨计划"),
+        [plan = plan_, path, pdf](std::string& error) {
+            return pdf ? report::writePlanPdf(*plan, path, error)
+                       : report::writeWorkbookFile(report::planWorkbook(*plan), path, error);
+        },
+        [this, path](bool written, const std::string& error) {
+            if (!written) {
+                tell("打磨计划未保存：" + error);
+                return;
+            }
+            tell("打磨计划已保存：" + path);
             if (openSheet_) {
                 openSheet_(QString::fromStdString(path));
             }

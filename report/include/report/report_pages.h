@@ -26,7 +26,8 @@ public:
     static constexpr int kResolution = 96;
 
     // `pageTotal` 0: the footers leave the total out.
-    ReportPages(QPdfWriter* writer, QString runName, int pageTotal);
+    ReportPages(QPdfWriter* writer, QString runName, int pageTotal,
+                QPageLayout::Orientation firstPage = QPageLayout::Portrait);
     ~ReportPages();
     ReportPages(const ReportPages&) = delete;
     ReportPages& operator=(const ReportPages&) = delete;
@@ -112,11 +113,12 @@ ReportTable fittedTable(const ReportPages& pages,
                         const std::function<bool(std::size_t row, std::size_t column)>& failing,
                         const QFont& font);
 
-// Lays the pages out once to count them, draws them with "page n of total"
+// Lays the pages out once to count them (the first of `firstPage`'s
+// orientation), draws them with "page n of total"
 // footers naming `runName`, and replaces `path` with the PDF whole (its
 // folder made); false, said in `error` (UTF-8), when it cannot be.
 bool writePdfPages(const QString& title, const QString& runName,
                    const std::function<void(ReportPages&)>& compose, const std::string& path,
-                   std::string& error);
+                   std::string& error, QPageLayout::Orientation firstPage = QPageLayout::Portrait);
 
 }  // namespace sundrel::report

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ std::string missingTemplateText(const std::vector<std::string>& searched);
 // Chinese for the status bar.
 bool writeReport(const ReportContent& content, const std::string& templatePath,
                  const std::string& outputPath, std::string& error);
+
+// Replaces `path` with a workbook's bytes, its folder made; false, said in
+// `error` (UTF-8), when it cannot be written.
+bool writeWorkbookFile(const std::optional<std::string>& bytes, const std::string& path,
+                       std::string& error);
 
 // "Report/<start time>.xlsx" (or "Report/default.xlsx") under `folder`; the
 // printed report's with ".pdf".

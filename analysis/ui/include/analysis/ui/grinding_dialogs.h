@@ -7,7 +7,9 @@
 #include "runs/acceptance_sheet.h"
 #include "runs/grinding_plan.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace sundrel::analysis {
@@ -40,7 +42,8 @@ private:
     QLineEdit* inspector_ = nullptr;
 };
 
-// 打磨计划: the plan's jobs in the order to grind and the totals per line.
+// 打磨计划: the plan's jobs in the order to grind and the totals per line,
+// with what it was made with; saved as a workbook or printed pages on asking.
 class CGrindingPlanDlg : public QDialog {
     Q_OBJECT
 public:
@@ -48,8 +51,17 @@ public:
     void showPlan(const runs::GrindingPlan& plan);
     QTableWidget* jobGrid() const { return jobs_; }
     QTableWidget* totalGrid() const { return totals_; }
+    QPushButton* workbookButton() const { return workbook_; }
+    QPushButton* pdfButton() const { return pdf_; }
+
+signals:
+    void workbookAsked();
+    void pdfAsked();
 
 private:
+    QLabel* settings_ = nullptr;
+    QPushButton* workbook_ = nullptr;
+    QPushButton* pdf_ = nullptr;
     QTableWidget* jobs_ = nullptr;
     QTableWidget* totals_ = nullptr;
 };

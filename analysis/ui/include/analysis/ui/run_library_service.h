@@ -60,11 +60,15 @@ public:
         openSheet_ = std::move(opener);
     }
     // The acceptance sheet of the grinding job between the runs compared
-    // last, written as Report/<after>_验收单.pdf on the worker and opened.
+    // last, written as Report/<after>_验收单.pdf (and .xlsx beside it) on the
+    // worker, the PDF opened.
     void writeAcceptanceSheet();
     // The plan of what to grind next over the library, shown in its window.
     void showPlan();
     CGrindingPlanDlg* planWindow() const { return planWindow_.get(); }
+    // The plan shown, as Report/打磨计划_<day>.xlsx or .pdf, on the worker,
+    // then opened.
+    void savePlan(bool pdf);
 
     void compareWithChoice();
     void traceHistory();
@@ -83,7 +87,8 @@ private:
     Chooser chooser_;
     SheetAsker askSheet_;
     std::function<bool(const QString&)> openSheet_;
-    std::unique_ptr<CGrindingPlanDlg> planWindow_;  // a window of its own, once asked
+    std::unique_ptr<CGrindingPlanDlg> planWindow_;    // a window of its own, once asked
+    std::shared_ptr<const runs::GrindingPlan> plan_;  // the one it shows
 };
 
 }  // namespace sundrel::analysis
