@@ -2,6 +2,8 @@
 // the lines' chainage breaks.
 #include <QSqlQuery>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "library_connection.h"
 #include "runs/run_library.h"
@@ -130,6 +132,100 @@ bool insertCorrection(LibraryConnection& c, const std::string& identity,
                      values);
 }
 
+// A line's breaks as its rows hold them, in the transaction in hand.
+bool readBreaks(LibraryConnection& c, const std::string& line,
+                std::vector<chainage::ChainageBreak>& breaks) {
+    QSqlQuery query(c.database());
+    if (!c.execute(query, "SELECT km, length_m FROM line_chainage WHERE line = ? ORDER BY km",
+                   {qs(line)})) {
+        return false;
+    }
+    while (query.next()) {
+        breaks.push_back({query.value(0).toInt(), query.value(1).toDouble()});
+    }
+    return true;
+}
+
+// Where a position of the old table lies on the new one: at the same post.
+double movedTo(double position, const chainage::ChainageTable& from,
+               const chainage::ChainageTable& to) {
+    return to.lineMetres(from.postAt(position));
+}
+
+// The texts of a crossing run's sections, from their first and last
+// samples' new posts.
+bool renameSections(LibraryConnection& c, std::int64_t run, const chainage::ChainageTable& to) {
+    QSqlQuery query(c.database());
+    if (!c.execute(query,
+                   "SELECT DISTINCT rail, section, start_m, end_m FROM run_sections"
+                   " WHERE run_id = ?",
+                   {QVariant::fromValue<qlonglong>(run)})) {
+        return false;
+    }
+    std::vector<std::tuple<int, int, double, double>> sections;
+    while (query.next()) {
+        sections.emplace_back(query.value(0).toInt(), query.value(1).toInt(),
+                              query.value(2).toDouble(), query.value(3).toDouble());
+    }
+    for (const auto& [rail, section, from, upTo] : sections) {
+        if (!c.execute("UPDATE run_sections SET range_text = ? WHERE run_id = ? AND rail = ?"
+                       " AND section = ?",
+                       {qs(to.rangeText(from, upTo)), QVariant::fromValue<qlonglong>(run), rail,
+                        section})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every run of the line moved from the old table to the new: by the shift
+// of the post it began at, which the whole run shares (its samples are
+// where the trolley measured them from that post).
+bool moveRuns(LibraryConnection& c, const std::string& line, const chainage::ChainageTable& from,
+              const chainage::ChainageTable& to, RunLibrary::ChainageRemap& done) {
+    QSqlQuery query(c.database());
+    if (!c.execute(query, "SELECT id, start_m, end_m FROM runs WHERE line = ? ORDER BY id",
+                   {qs(line)})) {
+        return false;
+    }
+    struct Run {
+        std::int64_t id;
+        double startM;
+        double endM;
+    };
+    std::vector<Run> runs;
+    while (query.next()) {
+        runs.push_back(
+            {query.value(0).toLongLong(), query.value(1).toDouble(), query.value(2).toDouble()});
+    }
+    constexpr double kSameM = 1e-6;
+    for (const Run& run : runs) {
+        const double shift = movedTo(run.startM, from, to) - run.startM;
+        const bool crossing = std::abs(movedTo(run.endM, from, to) - run.endM - shift) > kSameM;
+        if (std::abs(shift) <= kSameM && !crossing) {
+            continue;
+        }
+        const QVariant id = QVariant::fromValue<qlonglong>(run.id);
+        if (!c.execute("UPDATE runs SET start_m = start_m + ?, end_m = end_m + ? WHERE id = ?",
+                       {shift, shift, id}) ||
+            !c.execute("UPDATE run_sections SET start_m = start_m + ?, end_m = end_m + ?"
+                       " WHERE run_id = ?",
+                       {shift, shift, id}) ||
+            !c.execute("UPDATE run_profiles SET first_m = first_m + ? WHERE run_id = ?",
+                       {shift, id})) {
+            return false;
+        }
+        if (crossing) {
+            if (!renameSections(c, run.id, to)) {
+                return false;
+            }
+            done.crossing.push_back(run.id);
+        }
+        ++done.moved;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<chainage::RunCorrection>> RunLibrary::corrections(
@@ -208,16 +304,7 @@ std::optional<chainage::ChainageTable> RunLibrary::chainage(const std::string& l
         *connection_, location_,
         [&] {
             breaks.clear();
-            QSqlQuery query(connection_->database());
-            if (!connection_->execute(
-                    query, "SELECT km, length_m FROM line_chainage WHERE line = ? ORDER BY km",
-                    {qs(line)})) {
-                return false;
-            }
-            while (query.next()) {
-                breaks.push_back({query.value(0).toInt(), query.value(1).toDouble()});
-            }
-            return true;
+            return readBreaks(*connection_, line, breaks);
         },
         error);
     if (!read) {
@@ -233,11 +320,22 @@ std::optional<chainage::ChainageTable> RunLibrary::chainage(const std::string& l
 }
 
 bool RunLibrary::setChainage(const std::string& line, const chainage::ChainageTable& table,
-                             std::string& error) {
+                             std::string& error, ChainageRemap* remap) {
     error.clear();
-    return writeRetrying(
+    ChainageRemap done;
+    const bool written = writeRetrying(
         *connection_, location_, "chainage:" + line,
         [&] {
+            done = {};
+            std::vector<chainage::ChainageBreak> breaks;
+            if (!readBreaks(*connection_, line, breaks)) {
+                return false;
+            }
+            std::string problem;
+            const auto old = chainage::ChainageTable::make(std::move(breaks), problem);
+            if (!old) {
+                return false;
+            }
             if (!connection_->execute("DELETE FROM line_chainage WHERE line = ?", {qs(line)})) {
                 return false;
             }
@@ -248,9 +346,25 @@ bool RunLibrary::setChainage(const std::string& line, const chainage::ChainageTa
                     return false;
                 }
             }
-            return true;
+            return moveRuns(*connection_, line, *old, table, done);
         },
         error);
+    if (written && remap != nullptr) {
+        *remap = done;
+    }
+    return written;
+}
+
+std::string RunLibrary::remapText(const ChainageRemap& remap) {
+    if (remap.moved == 0) {
+        return {};
+    }
+    std::string text = "运行库中 " + std::to_string(remap.moved) + " 次测量已按新里程表移位";
+    if (!remap.crossing.empty()) {
+        text += "（" + std::to_string(remap.crossing.size()) +
+                " 次跨越变更的断链，重新分析后按新公里标划分区段）";
+    }
+    return text;
 }
 
 std::optional<std::vector<std::string>> RunLibrary::chainageLines(std::string& error) {

@@ -262,6 +262,66 @@ TEST_P(KmPostLibraryTest, EachLineKeepsItsChainage) {
     EXPECT_TRUE(library_->chainage("京沪线下行", error)->empty());
 }
 
+// A new table moves the runs stored on the line: a run beyond the long km
+// is where the same recordings analysed on the table put it; a run the break
+// lies inside keeps its samples (the trolley measured them from its start)
+// and names its sections by the new posts; the old table puts all back.
+TEST_P(KmPostLibraryTest, RunsStoredBeforeFollowTheLinesNewChainage) {
+    std::string error;
+    const Judged beyond = judged(track("20260601080000", 15000), scratch_.file("beyond"));
+    const Judged across = judged(track("20260602080000", 12500), scratch_.file("across"));
+    const std::int64_t beyondId = library_->store(beyond.run, error);
+    const std::int64_t acrossId = library_->store(across.run, error);
+    ASSERT_TRUE(beyondId != 0 && acrossId != 0) << error;
+    const auto table = chainage::ChainageTable::make({{13, 1012.4}}, error);
+    ASSERT_TRUE(table);
+    const std::string& line = beyond.run.line;
+
+    RunLibrary::ChainageRemap remap;
+    ASSERT_TRUE(library_->setChainage(line, *table, error, &remap)) << error;
+    EXPECT_EQ(remap.moved, 2u);
+    EXPECT_EQ(remap.crossing, std::vector<std::int64_t>{acrossId});
+
+    const StoredRun expected =
+        judged(track("20260601080000", 15000), scratch_.file("again"), {}, *table).run;
+    const auto moved = library_->load(beyondId, true, &error);
+    ASSERT_TRUE(moved) << error;
+    EXPECT_NEAR(moved->startM, expected.startM, 1e-6);
+    EXPECT_NEAR(moved->endM, expected.endM, 1e-6);
+    for (std::size_t r = 0; r < expected.rails.size(); ++r) {
+        const StoredRail& a = moved->rails[r];
+        const StoredRail& b = expected.rails[r];
+        EXPECT_NEAR(a.firstM, b.firstM, 1e-6);
+        ASSERT_EQ(a.sections.size(), b.sections.size());
+        for (std::size_t i = 0; i < a.sections.size(); ++i) {
+            EXPECT_EQ(a.sections[i].range, b.sections[i].range) << i;
+            EXPECT_NEAR(a.sections[i].startM, b.sections[i].startM, 1e-6) << i;
+            EXPECT_NEAR(a.sections[i].endM, b.sections[i].endM, 1e-6) << i;
+        }
+    }
+    // From K12+500 over K13 (1 012.4 m) the run ends 12.4 m short of K14+500.
+    const auto kept = library_->load(acrossId, false, &error);
+    ASSERT_TRUE(kept) << error;
+    EXPECT_NEAR(kept->startM, across.run.startM, 1e-6);
+    EXPECT_NEAR(kept->endM, across.run.endM, 1e-6);
+    EXPECT_EQ(table->postText(kept->endM), "K14+487.60");
+    const StoredSection& last = kept->rails[0].sections.back();
+    EXPECT_EQ(last.range, table->rangeText(last.startM, last.endM));
+    EXPECT_EQ(last.range.substr(0, 3), "14+");
+
+    // The same table again moves nothing; none puts every run back.
+    ASSERT_TRUE(library_->setChainage(line, *table, error, &remap)) << error;
+    EXPECT_EQ(remap.moved, 0u);
+    ASSERT_TRUE(library_->setChainage(line, {}, error, &remap)) << error;
+    EXPECT_EQ(remap.moved, 2u);
+    const auto back = library_->load(beyondId, false, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_NEAR(back->startM, beyond.run.startM, 1e-6);
+    EXPECT_EQ(back->rails[0].sections[3].range, beyond.run.rails[0].sections[3].range);
+    EXPECT_EQ(library_->load(acrossId, false, &error)->rails[0].sections.back().range,
+              across.run.rails[0].sections.back().range);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, KmPostLibraryTest, ::testing::Values(Kind::Sqlite, Kind::Postgres),
                          [](const ::testing::TestParamInfo<Kind>& param) {
                              return param.param == Kind::Sqlite ? "Sqlite" : "Postgres";

@@ -76,9 +76,17 @@ class KmPostCli(unittest.TestCase):
 
     def test_a_lines_chainage_is_imported_and_places_its_runs(self):
         breaks = os.path.join(self.path, "breaks.csv")
+        # A long K10 before the run stored: the run moves by its 12.4 m.
+        self.report("--store", self.left)
+        with open(breaks, "w", encoding="utf-8") as f:
+            f.write("公里,长度(米)\nK10,1012.4\n")
+        result = self.report("--chainage", "京沪线", "--import", breaks)
+        self.assertIn("1 stored runs of 京沪线 moved", result.stderr)
+        self.assertAlmostEqual(self.stored_start(), 11012.4, places=6)
         with open(breaks, "w", encoding="utf-8") as f:
             f.write("公里,长度(米)\nK11,987.6\n")
         printed = self.report("--chainage", "京沪线", "--import", breaks).stdout
+        self.assertAlmostEqual(self.stored_start(), 11000, places=6)
         self.assertEqual(list(csv.reader(io.StringIO(printed.lstrip("\ufeff")))),
                          [["公里", "长度(米)"], ["11", "987.600"]])
         # K11 is 987.6 m: the 400 m run from K11+000 ends before K12, and

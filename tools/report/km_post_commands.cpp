@@ -92,8 +92,24 @@ int chainageCommand(runs::RunLibrary& library, const std::string& line,
         if (!table) {
             return fail(importPath + ": " + error);
         }
-        if (!library.setChainage(line, *table, error)) {
+        runs::RunLibrary::ChainageRemap remap;
+        if (!library.setChainage(line, *table, error, &remap)) {
             return fail(error);
+        }
+        if (remap.moved > 0) {
+            std::string crossing;
+            for (const std::int64_t id : remap.crossing) {
+                crossing += (crossing.empty() ? "" : ", ") + std::to_string(id);
+            }
+            std::fprintf(stderr,
+                         "sundrel-report: %zu stored runs of %s moved to its new chainage\n",
+                         remap.moved, line.c_str());
+            if (!crossing.empty()) {
+                std::fprintf(stderr,
+                             "sundrel-report: runs %s cross a changed break: store their "
+                             "recordings again to cut their sections at the new posts\n",
+                             crossing.c_str());
+            }
         }
     }
     const auto table = library.chainage(line, error);

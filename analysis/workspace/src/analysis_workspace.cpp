@@ -249,23 +249,31 @@ void AnalysisWorkspace::setChainage(const chainage::ChainageTable& breaks) {
         submit(text("线路里程表"), [this, breaks, line = runs::lineOf(*pair_)] {
             runs::RunLibrary* library = this->library();
             std::string error;
+            runs::RunLibrary::ChainageRemap remap;
             if (library == nullptr) {
                 sayFromWorker("线路里程表：未能打开运行库，未作更改");
-            } else if (!library->setChainage(line, breaks, error)) {
+            } else if (!library->setChainage(line, breaks, error, &remap)) {
                 sayFromWorker("线路里程表：" + error);
+            } else if (remap.moved > 0) {
+                sayFromWorker("线路里程表：" + runs::RunLibrary::remapText(remap));
             }
         });
         analyse(*lastRequest_);
         return;
     }
-    placeAgain(text("线路里程表"), [breaks](runs::RunLibrary& library, PairResult& pair,
-                                            chainage::ChainageTable& table, std::string& error) {
-        if (!library.setChainage(runs::lineOf(pair), breaks, error)) {
-            return false;
-        }
-        table = breaks;
-        return placePair(pair, pair.correction, table, error);
-    });
+    placeAgain(text("线路里程表"),
+               [this, breaks](runs::RunLibrary& library, PairResult& pair,
+                              chainage::ChainageTable& table, std::string& error) {
+                   runs::RunLibrary::ChainageRemap remap;
+                   if (!library.setChainage(runs::lineOf(pair), breaks, error, &remap)) {
+                       return false;
+                   }
+                   if (remap.moved > 0) {
+                       sayFromWorker("线路里程表：" + runs::RunLibrary::remapText(remap));
+                   }
+                   table = breaks;
+                   return placePair(pair, pair.correction, table, error);
+               });
 }
 
 void AnalysisWorkspace::storeOnWorker(runs::StoredRun run) {

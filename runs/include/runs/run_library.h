@@ -142,10 +142,26 @@ public:
     // A line's chainage breaks (none: every km is 1000 m); none, with the
     // reason, when the library cannot be read or its rows are damaged.
     std::optional<chainage::ChainageTable> chainage(const std::string& line, std::string& error);
-    // Replaces a line's breaks. The runs stored before keep the positions
-    // they were stored with until they are analysed again.
+    // What a new table did to the line's stored runs.
+    struct ChainageRemap {
+        std::size_t moved = 0;  // runs whose positions changed
+        // Runs a changed break lies inside: their positions and section
+        // texts follow the new table, their 100 m sections stay cut where
+        // the old posts were until they are analysed again.
+        std::vector<std::int64_t> crossing;
+    };
+    // Replaces a line's breaks and, in the same transaction, moves the runs
+    // stored on the line to the new table: each run keeps the post it began
+    // at (its recordings' or correction's), so every position of it moves by
+    // that post's new metres less its old ones; a run a changed break lies
+    // inside also takes its sections' texts from the new posts. False, with
+    // the reason, when nothing could be written (nothing is then changed).
     bool setChainage(const std::string& line, const chainage::ChainageTable& table,
-                     std::string& error);
+                     std::string& error, ChainageRemap* remap = nullptr);
+    // What a remap did, for the status bar: "运行库中 2 次测量已按新里程表
+    // 移位（1 次跨越变更的断链，重新分析后按新公里标划分区段）"; empty when
+    // nothing moved.
+    static std::string remapText(const ChainageRemap& remap);
     // The lines that have chainage breaks, by name.
     std::optional<std::vector<std::string>> chainageLines(std::string& error);
 
