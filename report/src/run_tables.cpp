@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "analysis/analysis_rules.h"
+#include "assessment/acceptance_presets.h"
 #include "assessment/growth_forecast.h"
 #include "assessment/rail_assessment.h"
 #include "core/number_text.h"
@@ -164,8 +165,8 @@ const runs::StretchForecast* forecastOf(const runs::HistoryStretch& stretch,
 }  // namespace
 
 TextTable historyTable(const runs::SectionHistory& history) {
-    TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)",
-                        "年增长率(%)", "预计超限"}};
+    TextTable table = {{"区段", "测量时间", "钢轨", "最大窗口值(mm)", "超限比例(%)", "年增长率(%)",
+                        "预计超限", "评判统计量"}};
     for (const runs::HistoryStretch& stretch : history.stretches) {
         const std::string range = history.chainage.postText(stretch.fromM) + "-->" +
                                   history.chainage.postText(stretch.toM);
@@ -176,7 +177,8 @@ TextTable historyTable(const runs::SectionHistory& history) {
                 {range, analysis::startTimeText(history.runs[v.run].startTime, 14),
                  railName(v.side), fixedText(v.peakToPeakMm, 3), text(v.windowSharePercent, 2),
                  grows ? fixedText(f->growth.growthPercentPerYear(), 1) : "",
-                 f != nullptr ? assessment::forecastText(f->growth, history.limitMm) : ""});
+                 f != nullptr ? assessment::forecastText(f->growth, history.limitMm) : "",
+                 assessment::statisticName(history.runs[v.run].statistic)});
         }
     }
     return table;
@@ -191,7 +193,11 @@ std::string historyJson(const runs::SectionHistory& history) {
                     4)
         .beginArray("runs");
     for (const runs::HistoryRun& run : history.runs) {
-        json.beginObject().field("id", run.id).textField("start_time", run.startTime).endObject();
+        json.beginObject()
+            .field("id", run.id)
+            .textField("start_time", run.startTime)
+            .textField("statistic", assessment::statisticWord(run.statistic))
+            .endObject();
     }
     json.endArray().beginArray("stretches");
     for (const runs::HistoryStretch& stretch : history.stretches) {

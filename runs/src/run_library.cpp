@@ -945,7 +945,8 @@ std::optional<std::vector<RunLibrary::SectionValue>> RunLibrary::sectionValues(
         // after it starts, whichever way its positions run.
         if (!c.execute(query,
                        "SELECT r.id, r.start_time, s.rail, s.start_m, s.end_m, s.window_largest,"
-                       " s.window_share FROM runs r JOIN run_sections s ON s.run_id = r.id"
+                       " s.window_share, r.acceptance"
+                       " FROM runs r JOIN run_sections s ON s.run_id = r.id"
                        " WHERE r.line = ? AND s.band = ?"
                        " AND (CASE WHEN s.start_m < s.end_m THEN s.start_m ELSE s.end_m END) <= ?"
                        " AND (CASE WHEN s.start_m < s.end_m THEN s.end_m ELSE s.start_m END) >= ?"
@@ -964,6 +965,12 @@ std::optional<std::vector<RunLibrary::SectionValue>> RunLibrary::sectionValues(
             value.endM = realOf(query.value(4));
             value.peakToPeakMm = realOf(query.value(5));
             value.windowSharePercent = optionalRealOf(query.value(6));
+            const auto acceptance = acceptanceOfText(textOf(query.value(7)));
+            if (!acceptance) {
+                value.runId = 0;  // reported damaged below
+            } else {
+                value.statistic = acceptance->statistic;
+            }
             values.push_back(value);
         }
         query.finish();

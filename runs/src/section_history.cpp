@@ -70,7 +70,7 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
     for (const RunLibrary::SectionValue& value : *values) {
         auto [found, added] = runIndex.emplace(value.runId, history.runs.size());
         if (added) {
-            history.runs.push_back({value.runId, value.startTime});
+            history.runs.push_back({value.runId, value.startTime, value.statistic});
         }
         const std::optional<double> k = stretchOf(value);
         if (!k) {
@@ -106,17 +106,31 @@ void forecastHistory(SectionHistory& history, double limitMm) {
     for (HistoryStretch& stretch : history.stretches) {
         stretch.forecasts.clear();
         for (const auto side : {recording::RailSide::Left, recording::RailSide::Right}) {
-            std::vector<assessment::GrowthPoint> points;
+            struct Point {
+                assessment::GrowthPoint point;
+                assessment::WindowStatistic statistic;
+            };
+            std::vector<Point> measured;
             for (const HistoryValue& v : stretch.values) {
                 if (v.side == side && v.run < days.size() && days[v.run]) {
-                    points.push_back({*days[v.run], v.peakToPeakMm});
+                    measured.push_back(
+                        {{*days[v.run], v.peakToPeakMm}, history.runs[v.run].statistic});
                 }
             }
-            if (points.empty()) {
+            if (measured.empty()) {
                 continue;
             }
-            std::stable_sort(points.begin(), points.end(),
-                             [](const auto& a, const auto& b) { return a.day < b.day; });
+            std::stable_sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) {
+                return a.point.day < b.point.day;
+            });
+            // A mean valley depth is not a window range: only the runs judged
+            // as the latest was are one series.
+            std::vector<assessment::GrowthPoint> points;
+            for (const Point& p : measured) {
+                if (p.statistic == measured.back().statistic) {
+                    points.push_back(p.point);
+                }
+            }
             stretch.forecasts.push_back({side, assessment::forecastGrowth(points, limitMm)});
         }
     }

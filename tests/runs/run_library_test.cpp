@@ -379,6 +379,8 @@ TEST_P(RunLibraryTest, TheHistoryOfFiveRunsComesBackInTimeOrder) {
     for (std::size_t i = 1; i < history.runs.size(); ++i) {
         EXPECT_LT(history.runs[i - 1].startTime, history.runs[i].startTime);
     }
+    // Each run says what its window values are.
+    EXPECT_EQ(history.runs[0].statistic, assessment::defaultAcceptanceSettings().statistic);
     ASSERT_EQ(history.stretches.size(), 3u);
     const HistoryStretch& first = history.stretches[0];
     EXPECT_EQ(first.fromM, 1000);

@@ -203,8 +203,9 @@ class RunLibraryCli(unittest.TestCase):
         rows = list(csv.reader(run(TOOLS["history"], "--library", self.library, "--line",
                                    "京沪线", "--from", "1000", "--to", "1250").stdout
                                .splitlines()))
-        self.assertEqual(rows[0], ["区段", "测量时间", "钢轨", "最大窗口峰峰值(mm)", "超限比例(%)",
-                                   "年增长率(%)", "预计超限"])
+        self.assertEqual(rows[0], ["区段", "测量时间", "钢轨", "最大窗口值(mm)", "超限比例(%)",
+                                   "年增长率(%)", "预计超限", "评判统计量"])
+        self.assertEqual(rows[1][7], "谷深平均值")
         self.assertEqual(len(rows), 1 + 3 * 3 * 2)
         # Km-posts of the stretches to the centimetre, start times as people read them.
         self.assertEqual(rows[1][:2], ["K1+000.00-->K1+100.00", "2026-01-10 22:30:00"])

@@ -108,8 +108,10 @@ public:
         recording::RailSide side = recording::RailSide::None;
         double startM = 0;
         double endM = 0;
-        double peakToPeakMm = 0;  // the largest window peak-to-peak of the section
+        double peakToPeakMm = 0;  // the largest window value of the section
         std::optional<double> windowSharePercent;
+        // What the window value is: the statistic the run was judged by.
+        assessment::WindowStatistic statistic = assessment::WindowStatistic::Range;
     };
     // Every stored section of `line` that overlaps fromM..toM, of `band`
     // (0..3), by start time, then rail, then position. None, with the reason

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assessment/growth_forecast.h"
+#include "assessment/window_statistic.h"
 #include "runs/run_library.h"
 
 namespace sundrel::runs {
@@ -14,13 +15,16 @@ namespace sundrel::runs {
 struct HistoryRun {
     std::int64_t id = 0;
     std::string startTime;  // "YYYYMMDDhhmmss"
+    // The statistic its window values are: runs judged by another one are
+    // not points of the same growth.
+    assessment::WindowStatistic statistic = assessment::WindowStatistic::Range;
 };
 
 // What one run measured on one 100 m stretch of one rail.
 struct HistoryValue {
     std::size_t run = 0;  // index into SectionHistory::runs
     recording::RailSide side = recording::RailSide::None;
-    double peakToPeakMm = 0;  // the largest window peak-to-peak
+    double peakToPeakMm = 0;  // the largest window value (its run's statistic)
     std::optional<double> windowSharePercent;
 };
 
@@ -59,8 +63,9 @@ std::optional<SectionHistory> sectionHistory(RunLibrary& library, const std::str
                                              double fromM, double toM, std::size_t band,
                                              std::string& error);
 
-// Each stretch's growth per rail, fitted on its runs since its last grind,
-// and when it reaches `limitMm` (the band's acceptance limit; 0: none).
+// Each stretch's growth per rail, fitted on its runs since its last grind
+// that were judged by the statistic of its latest run, and when it reaches
+// `limitMm` (the band's acceptance limit; 0: none).
 void forecastHistory(SectionHistory& history, double limitMm);
 
 }  // namespace sundrel::runs
