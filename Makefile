@@ -2,6 +2,9 @@
 # configures, builds and then runs. CI (CI=true) builds with warnings as errors.
 PRESET ?= $(if $(CI),ci,dev)
 BUILD := build/$(PRESET)
+# CI treats warnings as errors in the build it tests (ASan+UBSan, every
+# test) and the one it packs (optimised).
+WERROR := $(if $(CI),-DSUNDREL_WARNINGS_AS_ERRORS=ON)
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 15
 SCRATCH := scratch
@@ -21,8 +24,10 @@ unit-tests: build
 	ctest --preset $(PRESET) --output-on-failure -j2
 
 # The suite in the normal build, again under ASan+UBSan, the concurrency
-# tests under TSan, then the fuzz smoke run.
-test: unit-tests asan tsan fuzz-smoke
+# tests under TSan, then the fuzz smoke run. CI runs the suite under
+# ASan+UBSan only (the same tests, with every check), which saves it a
+# whole optimised build of the tests; its optimised build is the package's.
+test: $(if $(CI),,unit-tests) asan tsan fuzz-smoke
 
 # Every libFuzzer target (tests/fuzz) under AddressSanitizer and UBSan,
 # seeded with inputs of our own: FUZZ_SECONDS each with `make fuzz`, a short
@@ -62,19 +67,15 @@ bench: deps
 
 # The Debian package, build/package/sundrel_<version>_amd64.deb: a release
 # build installed under /usr, without tests and benchmarks.
-# CI packs the warnings-as-errors build it has just tested (installed under
-# /usr as well) instead of building everything once more.
-PACKAGE_PRESET ?= $(if $(CI),ci,package)
+# In CI with warnings as errors, so that the optimised build is checked too.
 package: deps
-	cmake --preset $(PACKAGE_PRESET) >/dev/null
-	cmake --build --preset $(PACKAGE_PRESET)
-	rm -f build/$(PACKAGE_PRESET)/sundrel_*.deb build/package/sundrel_*.deb
-	cpack --preset $(PACKAGE_PRESET)
-	if [ "$(PACKAGE_PRESET)" != package ]; then \
-	    mkdir -p build/package && mv build/$(PACKAGE_PRESET)/sundrel_*.deb build/package/; fi
+	cmake --preset package $(WERROR) >/dev/null
+	cmake --build --preset package
+	rm -f build/package/sundrel_*.deb
+	cpack --preset package
 
 asan: deps
-	cmake --preset asan >/dev/null
+	cmake --preset asan $(WERROR) >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan -j2
 
