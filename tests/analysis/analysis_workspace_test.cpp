@@ -335,6 +335,12 @@ TEST_F(AnalysisWorkspaceTest, PairsAreKeptComparedAndTracedInTheRunLibrary) {
     EXPECT_EQ(opened, QString::fromUtf8("Report/20270110223000_验收单.pdf"));
     EXPECT_GT(fs::file_size(folder_ / "Report" / "20270110223000_验收单.pdf"), 1000u);
     EXPECT_GT(fs::file_size(folder_ / "Report" / "20270110223000_验收单.xlsx"), 1000u);
+    // The comparison page asks for it as the ribbon does.
+    opened.clear();
+    ASSERT_TRUE(compare->sheetButton()->isEnabled());
+    compare->sheetButton()->click();
+    EXPECT_TRUE(panel_->waitForAnalysis());
+    EXPECT_EQ(opened, QString::fromUtf8("Report/20270110223000_验收单.pdf"));
 
     // 打磨计划 over the library: nothing fails after the grind, nothing grows.
     frame_->onCommand(core::ID_BTN_GRINDING_PLAN);

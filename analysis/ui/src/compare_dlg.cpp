@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -70,6 +71,11 @@ CCompareDlg::CCompareDlg(const core::PanelContext&, QWidget* parent)
     top->addWidget(new QLabel(core::uiText("廓形区段："), this));
     top->addWidget(section_);
     top->addStretch();
+    sheet_ = new QPushButton(core::uiText("验收单…"), this);
+    sheet_->setToolTip(core::uiText("打磨作业质量验收表：按打磨前、后两次测量生成"));
+    sheet_->setEnabled(false);
+    connect(sheet_, &QPushButton::clicked, this, &CCompareDlg::sheetAsked);
+    top->addWidget(sheet_);
     layout->addLayout(top);
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
@@ -140,6 +146,7 @@ const runs::RailComparison* CCompareDlg::chosenRail() const {
 
 void CCompareDlg::clear() {
     comparison_.reset();
+    sheet_->setEnabled(false);
     {
         const QSignalBlocker quiet(rail_);
         rail_->clear();
@@ -250,6 +257,7 @@ void CCompareDlg::showProfiles() {
 
 void CCompareDlg::showComparison(const runs::RunComparison& comparison) {
     comparison_ = comparison;
+    sheet_->setEnabled(true);
     {
         const QSignalBlocker quiet(rail_);
         rail_->clear();

@@ -231,6 +231,8 @@ void RunLibraryService::showComparison(
     if (auto* view = dynamic_cast<CCompareDlg*>(
             context_.messenger.registry().lookup(PanelSlot::CompareView))) {
         view->showComparison(*comparison);
+        connect(view, &CCompareDlg::sheetAsked, this, &RunLibraryService::writeAcceptanceSheet,
+                Qt::UniqueConnection);
     }
     bringTab('L');
 }

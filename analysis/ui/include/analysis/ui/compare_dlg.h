@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace sundrel::widgets {
@@ -23,7 +24,8 @@ namespace sundrel::analysis {
 // change and how its piece was aligned, the length to grind before and
 // after, the offset found for each piece of the alignment and how (相关对齐,
 // 邻段推算, 按公里标); both runs' roughness spectra with the ISO 3095
-// curve, and both profiles over each other on a chosen section.
+// curve, and both profiles over each other on a chosen section; 验收单… makes
+// the grinding job's acceptance sheet of the two runs.
 class CCompareDlg : public core::Panel {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
     QComboBox* sectionChooser() const { return section_; }
     QTableWidget* sectionGrid() const { return grid_; }
     QLabel* summary() const { return summary_; }
+    QPushButton* sheetButton() const { return sheet_; }
     widgets::CChartLineSerie* beforeProfile() const { return beforeProfile_; }
     widgets::CChartLineSerie* afterProfile() const { return afterProfile_; }
 
@@ -41,6 +44,10 @@ public:
     void showComparison(const runs::RunComparison& comparison);
 
     void handlePanelMessage(const core::PanelMessage& message, std::intptr_t lparam) override;
+
+signals:
+    // 验收单… asked on the runs shown.
+    void sheetAsked();
 
 private:
     void clear();
@@ -54,6 +61,7 @@ private:
     QComboBox* section_ = nullptr;
     QTableWidget* grid_ = nullptr;
     QLabel* summary_ = nullptr;
+    QPushButton* sheet_ = nullptr;
     widgets::CChartCtrl* spectrum_ = nullptr;
     widgets::CChartBarSerie* beforeLevels_ = nullptr;
     widgets::CChartBarSerie* afterLevels_ = nullptr;
