@@ -65,6 +65,7 @@ class WebServer:
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+        self.process.stdout.close()
         self.log.close()
 
 

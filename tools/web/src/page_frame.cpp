@@ -31,6 +31,7 @@ section.line{background:#fff;border:1px solid #d5dbe1;border-radius:4px;padding:
 table{border-collapse:collapse;background:#fff;font-size:14px;width:100%}
 th,td{border:1px solid #d5dbe1;padding:4px 8px;text-align:left;vertical-align:top}
 th{background:#e8eef4}
+.scroll th,.scroll td{white-space:nowrap}
 .scroll{overflow-x:auto;-webkit-overflow-scrolling:touch}
 .chart svg{width:100%;height:auto;max-width:960px;background:#fff;border:1px solid #d5dbe1}
 .tabs a{display:inline-block;padding:4px 10px;margin:0 6px 6px 0;border:1px solid #1f4e79;border-radius:3px;text-decoration:none;color:#1f4e79}
