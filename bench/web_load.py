@@ -52,6 +52,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--folder")
     options = parser.parse_args()
+    options.web = os.path.abspath(options.web)
+    options.library_tool = os.path.abspath(options.library_tool)
     folder = options.folder or tempfile.mkdtemp(prefix="sundrel-web-load-")
     library = os.path.join(folder, "runs.sqlite")
     if not os.path.exists(library):
