@@ -7,15 +7,6 @@
 namespace sundrel::web {
 namespace {
 
-runs::GrindingPlan planOf(const PageRequest& request) {
-    std::string error;
-    auto plan = runs::makeGrindingPlan(request.library, request.plan, error);
-    if (!plan) {
-        throw PageFailure(error);
-    }
-    return std::move(*plan);
-}
-
 std::string tableHtml(const report::TextTable& table, const char* name) {
     std::string html = std::string("<div class=\"scroll\"><table class=\"") + name + "\">";
     for (std::size_t r = 0; r < table.size(); ++r) {
@@ -32,7 +23,8 @@ std::string tableHtml(const report::TextTable& table, const char* name) {
 
 HttpResponse planPage(const PageRequest& request) {
     onlyParameters(request.query, {});
-    const runs::GrindingPlan plan = planOf(request);
+    const auto shared = request.grindingPlan();
+    const runs::GrindingPlan& plan = *shared;
     const bool workbook = planWorkbookBytes(plan).has_value();
     std::string body =
         "<h1>打磨计划</h1>\n<p class=\"note\">当前不合格的区段按严重程度在前，其后为预计在 " +
@@ -57,14 +49,14 @@ HttpResponse planCsv(const PageRequest& request) {
     onlyParameters(request.query, {});
     HttpResponse response;
     response.contentType = "text/csv; charset=utf-8";
-    response.body = report::csvText(report::planTable(planOf(request)));
+    response.body = report::csvText(report::planTable(*request.grindingPlan()));
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"plan.csv\"");
     return response;
 }
 
 HttpResponse planXlsx(const PageRequest& request) {
     onlyParameters(request.query, {});
-    const auto bytes = planWorkbookBytes(planOf(request));
+    const auto bytes = planWorkbookBytes(*request.grindingPlan());
     if (!bytes) {
         return errorPage(404, "打磨计划暂时只提供 CSV 下载。");
     }

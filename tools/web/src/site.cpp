@@ -79,6 +79,27 @@ runs::RunLibrary* Site::threadLibrary(std::string& error) {
     return library.get();
 }
 
+std::shared_ptr<const runs::GrindingPlan> Site::sharedPlan(const std::string& state,
+                                                           runs::RunLibrary& library,
+                                                           const runs::PlanSettings& settings) {
+    {
+        const std::lock_guard lock(planMutex_);
+        if (plan_ && planState_ == state) {
+            return plan_;
+        }
+    }
+    std::string error;
+    auto plan = runs::makeGrindingPlan(library, settings, error);
+    if (!plan) {
+        throw PageFailure(error);
+    }
+    auto made = std::make_shared<const runs::GrindingPlan>(std::move(*plan));
+    const std::lock_guard lock(planMutex_);
+    planState_ = state;
+    plan_ = made;
+    return made;
+}
+
 HttpResponse Site::answer(const HttpRequest& request) {
     TargetRefusal refusal;
     const auto target = parseTarget(request.target, refusal);
@@ -115,7 +136,6 @@ HttpResponse Site::route(const std::string& path, const std::map<std::string, st
                          runs::RunLibrary& library) {
     runs::PlanSettings plan = settings_.plan;
     plan.today = settings_.today.value_or(todayDays());
-    const PageRequest request{library, plan, query};
     using Page = HttpResponse (*)(const PageRequest&);
     static const std::map<std::string, Page> kPages = {
         {"/", overviewPage}, {"/stretch", stretchPage}, {"/runs", runsPage},
@@ -128,6 +148,8 @@ HttpResponse Site::route(const std::string& path, const std::map<std::string, st
         }
         // The same library state and day give the same page.
         const std::string state = *stamp + "|" + std::to_string(std::floor(plan.today));
+        const PageRequest request{library, plan, query,
+                                  [&] { return sharedPlan(state, library, plan); }};
         std::string key = path;
         for (const auto& [name, value] : query) {
             key += "\n" + name + "=" + value;

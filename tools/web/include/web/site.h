@@ -48,11 +48,18 @@ private:
     // This thread's connection to the library, opened read-only when
     // first asked for; null, with the reason, when it cannot be opened.
     runs::RunLibrary* threadLibrary(std::string& error);
+    // The plan of the library in `state`, made when the state is new.
+    std::shared_ptr<const runs::GrindingPlan> sharedPlan(const std::string& state,
+                                                         runs::RunLibrary& library,
+                                                         const runs::PlanSettings& settings);
 
     SiteSettings settings_;
     std::uint64_t serial_ = 0;  // tells this site's connections from another's
     PageCache cache_;
     std::mutex reportMutex_;  // a run's report is made by one thread at a time
+    std::mutex planMutex_;    // guards planState_ and plan_
+    std::string planState_;
+    std::shared_ptr<const runs::GrindingPlan> plan_;
 };
 
 // Days since 1970-01-01 now (UTC).

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,9 @@ struct PageRequest {
     runs::RunLibrary& library;
     const runs::PlanSettings& plan;
     const Query& query;
+    // The grinding plan of the library as it is, made once per library
+    // state for the plan's page and its CSV alike.
+    std::function<std::shared_ptr<const runs::GrindingPlan>()> grindingPlan;
 };
 
 class PageFailure : public std::runtime_error {
