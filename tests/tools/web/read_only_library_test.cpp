@@ -45,7 +45,11 @@ TEST_P(ReadOnlyLibraryTest, ReadsButRefusesEveryWrite) {
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, ReadOnlyLibraryTest,
                          ::testing::Values(LibraryLocation::Kind::Sqlite,
-                                           LibraryLocation::Kind::Postgres));
+                                           LibraryLocation::Kind::Postgres),
+                         [](const ::testing::TestParamInfo<LibraryLocation::Kind>& param) {
+                             return param.param == LibraryLocation::Kind::Sqlite ? "Sqlite"
+                                                                                 : "Postgres";
+                         });
 
 TEST(ReadOnlyLibrary, NeverCreatesNorMigrates) {
     sundrel::testing::ScratchFolder folder;
