@@ -13,7 +13,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "recorded rail into its longitudinal profile and the wavelength bands\n"
     "30-100, 100-300, 300-1000 and 1000-3000 mm, judged per 100 m section.\n"
     "Includes the command-line tools kestova, sundrel-synth, sundrel-report,\n"
-    "sundrel-history, sundrel-plan, sundrel-record and sundrel-boxsim.")
+    "sundrel-history, sundrel-plan, sundrel-record and sundrel-boxsim, and\n"
+    "sundrel-web, the run library as read-only web pages (a systemd service,\n"
+    "installed but not enabled).")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
@@ -33,6 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
 # The mime, desktop and icon databases are refreshed by dpkg's triggers
 # (shared-mime-info, desktop-file-utils, hicolor-icon-theme), the library
 # cache by ours (and CPack's postinst); no maintainer scripts of ours.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+# /etc/sundrel/web.ini is the administrator's once installed (conffiles).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR})
 include(CPack)

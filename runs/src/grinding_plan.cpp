@@ -5,6 +5,7 @@
 
 #include "assessment/growth_forecast.h"
 #include "runs/section_history.h"
+#include "runs/stretch_verdict.h"
 
 namespace sundrel::runs {
 namespace {
@@ -20,36 +21,15 @@ void addOnce(std::vector<T>& values, const T& value) {
 void findStretches(const SectionHistory& history, const PlanSettings& settings,
                    std::vector<PlannedStretch>& found) {
     const double limit = settings.limitMm[history.band];
-    // Each run's day, worked out once for every stretch.
-    std::vector<std::optional<double>> days;
-    for (const HistoryRun& run : history.runs) {
-        days.push_back(assessment::dayOfTime(run.startTime.c_str(), run.startTime.size()));
-    }
+    const std::vector<std::optional<double>> days = historyDays(history);
     for (const HistoryStretch& stretch : history.stretches) {
         for (const StretchForecast& forecast : stretch.forecasts) {
-            // The latest value of this rail, and the runs the fit rests on.
-            const HistoryValue* latest = nullptr;
-            std::vector<std::int64_t> runs;
-            for (const HistoryValue& v : stretch.values) {
-                if (v.side != forecast.side) {
-                    continue;
-                }
-                latest = &v;
-                const std::optional<double>& day = days[v.run];
-                if (day && *day >= forecast.growth.fromDay) {
-                    runs.push_back(history.runs[v.run].id);
-                }
-            }
-            if (latest == nullptr) {
-                continue;
-            }
-            const bool failsNow = latest->windowSharePercent
-                                      ? *latest->windowSharePercent > settings.allowedSharePercent
-                                      : latest->peakToPeakMm > limit;
+            StretchVerdict verdict = stretchVerdict(history, stretch, forecast, days, settings);
+            const HistoryValue* latest = verdict.latest;
+            const bool failsNow = verdict.failsNow;
+            const bool dueSoon = verdict.dueSoon;
             const auto& crossing = forecast.growth.crossingDay;
-            const bool dueSoon = forecast.growth.enough && crossing &&
-                                 *crossing <= settings.today + settings.horizonDays;
-            if (!failsNow && !dueSoon) {
+            if (latest == nullptr || (!failsNow && !dueSoon)) {
                 continue;
             }
             PlannedStretch planned;
@@ -62,9 +42,9 @@ void findStretches(const SectionHistory& history, const PlanSettings& settings,
             planned.failsNow = failsNow;
             planned.crossingDay = dueSoon ? crossing : std::nullopt;
             planned.severity = (latest->peakToPeakMm - limit) / limit;
-            planned.runs = failsNow && runs.empty()
+            planned.runs = failsNow && verdict.fitRuns.empty()
                                ? std::vector<std::int64_t>{history.runs[latest->run].id}
-                               : runs;
+                               : std::move(verdict.fitRuns);
             found.push_back(std::move(planned));
         }
     }

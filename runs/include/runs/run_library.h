@@ -54,6 +54,15 @@ public:
     // damaged ("运行库已损坏"): such a one is left as it is.
     static std::unique_ptr<RunLibrary> open(const LibraryLocation& location, std::string& error);
 
+    // Opens an existing library for reading only: nothing is created,
+    // migrated or written, and the database refuses writes (SQLite opened
+    // read-only; a PostgreSQL session whose transactions are read-only).
+    // A library of an older schema is refused ("结构版本较旧") rather than
+    // migrated, as are a missing file, a newer library and a database that
+    // is not a run library. store(), correct() and the like then fail.
+    static std::unique_ptr<RunLibrary> openReadOnly(const LibraryLocation& location,
+                                                    std::string& error);
+
     // Creates a library of an older schema version, empty; for the tests
     // of the migration, and for a depot that must stay readable by older
     // programs until they are replaced. False with `error` on failure.
@@ -140,6 +149,11 @@ public:
     // and why. False, with the reason, when nothing is corrected.
     bool undoCorrection(const std::string& identity, const std::string& by, const std::string& at,
                         const std::string& why, std::string& error);
+
+    // A text that changes whenever a run is stored or replaced, a
+    // correction made or a line's chainage set: for caches of what is read
+    // from the library. None, with the reason, when it cannot be read.
+    std::optional<std::string> changeStamp(std::string& error);
 
     // A line's chainage breaks (none: every km is 1000 m); none, with the
     // reason, when the library cannot be read or its rows are damaged.
