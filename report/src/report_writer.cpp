@@ -1,5 +1,8 @@
 #include "report/report_writer.h"
 
+#include "report/detail_table.h"
+#include "report/run_tables.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -128,6 +131,27 @@ bool writeWorkbookFile(const std::optional<std::string>& bytes, const std::strin
         return false;
     }
     return true;
+}
+
+ReportContent pairReportContent(const analysis::PairResult& pair,
+                                const assessment::PairAssessment& assessment,
+                                const runs::RunComparison* comparison) {
+    auto content = buildReportContent(pair.lastInfo(), pair.thresholds, detailTable(pair));
+    addAssessmentSheets(content, assessment);
+    if (comparison != nullptr) {
+        addComparisonSheet(content, *comparison);
+    }
+    return content;
+}
+
+bool writeFromFoundTemplate(const ReportContent& content, const std::string& outputPath,
+                            std::string& error) {
+    const ReportTemplate found = findReportTemplate();
+    if (found.path.empty()) {
+        error = missingTemplateText(found.searched);
+        return false;
+    }
+    return writeReport(content, found.path, outputPath, error);
 }
 
 }  // namespace sundrel::report

@@ -115,6 +115,14 @@ std::string inversionName(const analysis::RailResult& rail) {
 
 }  // namespace
 
+std::int32_t inversionOfName(const std::string& name) {
+    if (name == "four-sensor") {
+        return KESTOVA_INVERSION_FOUR_SENSOR;
+    }
+    return name == "three-sensor-noise" ? KESTOVA_INVERSION_THREE_SENSOR_NOISE
+                                        : KESTOVA_INVERSION_THREE_SENSOR;
+}
+
 StoredRun storedRunOf(const analysis::PairResult& pair,
                       const assessment::PairAssessment& assessment, const std::string& analysedAt) {
     StoredRun run;

@@ -20,7 +20,7 @@ import urllib.parse
 import urllib.request
 import base64
 
-from tool_test_support import TOOLS, main, run
+from tool_test_support import TOOLS, main, run, workbook_sheets
 
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 TODAY = "2026-05-11"
@@ -213,6 +213,16 @@ class WebOverSqlite(unittest.TestCase):
         rows = body.decode("utf-8-sig").splitlines()
         self.assertTrue(rows[0].startswith("序号,线路,起点,终点"))
         self.assertEqual(len(rows), 3)
+        # The workbook the program and sundrel-plan write.
+        self.assertIn('href="/plan.xlsx"', dom)
+        status, headers, body = fetch(self.server.url("/plan.xlsx"))
+        self.assertEqual(status, 200)
+        book = os.path.join(self.path, "plan.xlsx")
+        with open(book, "wb") as f:
+            f.write(body)
+        sheets = workbook_sheets(book)
+        self.assertEqual(list(sheets), ["打磨计划", "线路合计"])
+        self.assertEqual(sheets["打磨计划"]["B3"][0], "京广线")
 
     def test_screenshots_on_a_laptop_and_a_phone(self):
         keep = os.environ.get("SUNDREL_WEB_SCREENSHOTS", self.path)

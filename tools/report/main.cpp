@@ -632,17 +632,10 @@ bool writeCsvFiles(const Options& options, const Judged& judged,
 }
 
 // The workbook, at -o or at the report's own path; its exit status.
-int writeWorkbook(const Options& options, report::OutputGuard& guard,
-                  const report::ReportTemplate& found, const Judgement& judgement,
-                  const Judged& judged, const std::optional<runs::RunComparison>& comparison) {
-    const AnalysisInfoBlock info = judged.pair.lastInfo();
-    auto content =
-        report::buildReportContent(info, judgement.limits, report::detailTable(judged.pair));
-    report::addAssessmentSheets(content, judged.assessment);
-    if (comparison) {
-        report::addComparisonSheet(content, *comparison);
-    }
-    std::string output = options.output.empty() ? report::reportPath(info) : options.output;
+int writeWorkbook(const Options& options, report::OutputGuard& guard, const Judged& judged,
+                  const std::optional<runs::RunComparison>& comparison) {
+    const std::string output =
+        options.output.empty() ? report::reportPath(judged.pair.lastInfo()) : options.output;
     if (options.output.empty()) {
         if (const auto refusal = guard.refusal(output)) {
             std::fprintf(stderr, "sundrel-report: %s\n", refusal->c_str());
@@ -650,10 +643,9 @@ int writeWorkbook(const Options& options, report::OutputGuard& guard,
         }
     }
     std::string error;
-    if (found.path.empty()) {
-        error = report::missingTemplateText(found.searched);
-    }
-    if (!error.empty() || !report::writeReport(content, found.path, output, error)) {
+    const auto content = report::pairReportContent(judged.pair, judged.assessment,
+                                                   comparison ? &*comparison : nullptr);
+    if (!report::writeFromFoundTemplate(content, output, error)) {
         std::fprintf(stderr, "sundrel-report: %s\n", error.c_str());
         return 1;
     }
@@ -763,7 +755,7 @@ int reportOne(const Options& options, const Judgement& judgement, int argc, char
         options.output.empty()) {
         return 0;  // the results went where they were asked for
     }
-    return writeWorkbook(options, guard, found, judgement, *judged, comparison);
+    return writeWorkbook(options, guard, *judged, comparison);
 }
 
 // --acceptance-sheet: both pairs judged, placed by the library, and the

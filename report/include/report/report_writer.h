@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/report_content.h"
+#include "runs/run_comparison.h"
 
 namespace sundrel::report {
 
@@ -26,6 +27,17 @@ ReportTemplate findReportTemplate();
 
 // "找不到报表模板 report.xlsx，查找过：..." with the places searched.
 std::string missingTemplateText(const std::vector<std::string>& searched);
+
+// The workbook of a judged pair: the run, the detailed table, the
+// acceptance and the spectrum, and the comparison when given.
+ReportContent pairReportContent(const analysis::PairResult& pair,
+                                const assessment::PairAssessment& assessment,
+                                const runs::RunComparison* comparison = nullptr);
+
+// writeReport into the template findReportTemplate finds; false, with the
+// places searched, when there is none.
+bool writeFromFoundTemplate(const ReportContent& content, const std::string& outputPath,
+                            std::string& error);
 
 // Writes the content into a copy of the template's first sheet and saves it
 // at `outputPath`, creating its folder when missing and replacing an older

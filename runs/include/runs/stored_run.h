@@ -82,6 +82,11 @@ StoredRun storedRunOf(const analysis::PairResult& pair,
                       const assessment::PairAssessment& assessment,
                       const std::string& analysedAt = {});
 
+// How a stored rail's profile was made, as the engine's inversion code, from
+// the library's word for it (StoredRail::inversion): the chord of three for
+// the runs stored before the word was kept.
+std::int32_t inversionOfName(const std::string& name);
+
 // The fingerprint of a run's recordings, from each rail's side and SHA-256:
 // equal for the same files whatever limits and acceptance settings judged
 // them, so that a judgement under other settings replaces the run's.

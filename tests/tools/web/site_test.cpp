@@ -93,13 +93,14 @@ TEST_F(SiteTest, RunsAndPlanPages) {
     const HttpResponse plan = get("/plan");
     ASSERT_EQ(plan.status, 200);
     EXPECT_NE(plan.body.find("京沪&lt;线&gt;"), std::string::npos);
-    EXPECT_NE(plan.body.find("class=\"disabled\""), std::string::npos)
-        << "no plan workbook yet: its link is shown disabled";
+    EXPECT_NE(plan.body.find("href=\"/plan.xlsx\""), std::string::npos);
     const HttpResponse csv = get("/plan.csv");
     ASSERT_EQ(csv.status, 200);
     EXPECT_EQ(csv.contentType, "text/csv; charset=utf-8");
     EXPECT_NE(csv.body.find("序号"), std::string::npos);
-    EXPECT_EQ(get("/plan.xlsx").status, 404);
+    const HttpResponse book = get("/plan.xlsx");
+    ASSERT_EQ(book.status, 200);
+    EXPECT_EQ(book.body.substr(0, 2), "PK") << "a zip package";
 }
 
 // Refusals answer with a plain Chinese page that names nothing of the

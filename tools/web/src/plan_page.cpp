@@ -1,7 +1,7 @@
+#include "report/plan_report.h"
 #include "report/plan_tables.h"
 #include "web/html_text.h"
 #include "web/page_frame.h"
-#include "web/plan_workbook.h"
 #include "web/site_pages.h"
 
 namespace sundrel::web {
@@ -25,15 +25,13 @@ HttpResponse planPage(const PageRequest& request) {
     onlyParameters(request.query, {});
     const auto shared = request.grindingPlan();
     const runs::GrindingPlan& plan = *shared;
-    const bool workbook = planWorkbookBytes(plan).has_value();
     std::string body =
         "<h1>打磨计划</h1>\n<p class=\"note\">当前不合格的区段按严重程度在前，其后为预计在 " +
         metresText(request.plan.horizonDays) +
         " 天内超限的区段（按日期）。</p>\n<p class=\"downloads\"><a href=\"/plan.csv\" "
-        "download>下载 CSV</a>" +
-        (workbook ? "<a href=\"/plan.xlsx\" download>下载 Excel</a>"
-                  : "<a class=\"disabled\" aria-disabled=\"true\">下载 Excel（暂不可用）</a>") +
-        "</p>\n";
+        "download>下载 CSV</a><a href=\"/plan.xlsx\" download>下载 Excel</a></p>\n<p "
+        "class=\"note\">" +
+        htmlEscaped(report::planSettingsText(plan)) + "</p>\n";
     if (plan.jobs.empty()) {
         body += "<p class=\"message\">没有需要打磨的区段。</p>\n";
     } else {
@@ -56,9 +54,9 @@ HttpResponse planCsv(const PageRequest& request) {
 
 HttpResponse planXlsx(const PageRequest& request) {
     onlyParameters(request.query, {});
-    const auto bytes = planWorkbookBytes(*request.grindingPlan());
+    const auto bytes = report::planWorkbook(*request.grindingPlan());
     if (!bytes) {
-        return errorPage(404, "打磨计划暂时只提供 CSV 下载。");
+        return errorPage(500, "打磨计划的工作簿无法生成。");
     }
     HttpResponse response;
     response.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";

@@ -1,14 +1,12 @@
 #include "web/run_outputs.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "analysis/file_digest.h"
 #include "analysis/pair_analysis.h"
 #include "analysis/pair_assessment.h"
-#include "report/detail_table.h"
 #include "report/pdf_report.h"
-#include "report/report_content.h"
 #include "report/report_writer.h"
 #include "runs/library_placement.h"
 
@@ -22,41 +20,12 @@ RunOutputResult refused(std::string refusal, std::string detail) {
     return result;
 }
 
-// The SHA-256 of a file's bytes, hex; empty when it cannot be read.
-std::string fileSha256(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
-        return {};
-    }
-    return hash.result().toHex().toStdString();
-}
-
-std::int32_t inversionOf(const std::string& stored) {
-    if (stored == "three-sensor") {
-        return KESTOVA_INVERSION_THREE_SENSOR;
-    }
-    if (stored == "three-sensor-noise") {
-        return KESTOVA_INVERSION_THREE_SENSOR_NOISE;
-    }
-    return stored.empty() ? KESTOVA_INVERSION_THREE_SENSOR : KESTOVA_INVERSION_FOUR_SENSOR;
-}
-
 bool writeOutput(const analysis::PairResult& pair, const assessment::PairAssessment& assessment,
-                 const runs::StoredRun& run, RunOutput output, const std::string& path,
-                 std::string& error) {
+                 RunOutput output, const std::string& path, std::string& error) {
     if (output == RunOutput::Pdf) {
         return report::writePdfReport(pair, assessment, path, error);
     }
-    const report::ReportTemplate found = report::findReportTemplate();
-    if (found.path.empty()) {
-        error = report::missingTemplateText(found.searched);
-        return false;
-    }
-    auto content =
-        report::buildReportContent(pair.lastInfo(), run.limitsMm, report::detailTable(pair));
-    report::addAssessmentSheets(content, assessment);
-    return report::writeReport(content, found.path, path, error);
+    return report::writeFromFoundTemplate(report::pairReportContent(pair, assessment), path, error);
 }
 
 }  // namespace
@@ -73,7 +42,7 @@ RunOutputResult makeRunOutput(runs::RunLibrary& library, std::int64_t id, RunOut
         return refused("这次运行没有记录文件，无法生成报告。", "run without rails");
     }
     for (const runs::StoredRail& rail : run->rails) {
-        if (fileSha256(rail.path) != rail.sha256) {
+        if (analysis::fileSha256(rail.path) != rail.sha256) {
             return refused(
                 "这次运行的记录文件不在服务器上，或已与入库时不同，无法生成报告；"
                 "请用 sundrel-report 从记录文件生成。",
@@ -81,7 +50,7 @@ RunOutputResult makeRunOutput(runs::RunLibrary& library, std::int64_t id, RunOut
         }
     }
     analysis::PairAnalysis analysis;
-    analysis.setInversion({inversionOf(run->rails.front().inversion), {}, {}});
+    analysis.setInversion({runs::inversionOfName(run->rails.front().inversion), {}, {}});
     analysis::PairResult pair = analysis.analyse(run->rails.front().path, run->limitsMm);
     if (pair.rails[0].result != KESTOVA_OK) {
         return refused("这次运行的记录文件无法分析，无法生成报告。",
@@ -94,7 +63,7 @@ RunOutputResult makeRunOutput(runs::RunLibrary& library, std::int64_t id, RunOut
     QTemporaryDir folder;
     const std::string path =
         folder.filePath(output == RunOutput::Pdf ? "report.pdf" : "report.xlsx").toStdString();
-    if (!folder.isValid() || !writeOutput(pair, assessment, *run, output, path, error)) {
+    if (!folder.isValid() || !writeOutput(pair, assessment, output, path, error)) {
         return refused("报告生成失败。", error);
     }
     QFile file(QString::fromStdString(path));
