@@ -42,10 +42,12 @@ RunOutputResult makeRunOutput(runs::RunLibrary& library, std::int64_t id, RunOut
         return refused("这次运行没有记录文件，无法生成报告。", "run without rails");
     }
     for (const runs::StoredRail& rail : run->rails) {
+        // A run joined from pieces is known by all their digests at once:
+        // its first piece alone never matches, so it is refused here too.
         if (analysis::fileSha256(rail.path) != rail.sha256) {
             return refused(
-                "这次运行的记录文件不在服务器上，或已与入库时不同，无法生成报告；"
-                "请用 sundrel-report 从记录文件生成。",
+                "这次运行的记录文件不在服务器上、已与入库时不同，或是多段拼接的测量，"
+                "无法在此生成报告；请用 sundrel-report 从记录文件生成（拼接的测量用 --join）。",
                 "recording missing or changed: " + rail.path);
         }
     }
