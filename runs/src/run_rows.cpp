@@ -196,43 +196,59 @@ std::optional<std::string> runProblem(const StoredRun& run) {
     return std::nullopt;
 }
 
-std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) {
-    const auto refuse = [&](std::string what) -> std::optional<StoredRun> {
-        problem = "运行 " + std::to_string(rows.id) + " " + what;
-        return std::nullopt;
-    };
-    const RunRow& runRow = rows.run;
-    StoredRun run;
-    run.id = rows.id;
-    run.identity = runRow.identity;
-    run.startTime = runRow.startTime;
-    run.line = runRow.line;
-    run.department = runRow.department;
-    run.staff = runRow.staff;
-    if (runRow.forward != 0 && runRow.forward != 1) {
-        return refuse("的方向无效");
+namespace {
+
+// Each step below reads one kind of row into the run; what is wrong with
+// them, said after "运行 <id>", or nothing.
+using Refusal = std::optional<std::string>;
+
+// The rail of a row's number; none for a number that is no rail or a rail
+// without its file.
+StoredRail* railOf(StoredRun& run, std::int64_t side) {
+    if (!isRail(side)) {
+        return nullptr;
     }
-    run.forward = runRow.forward == 1;
-    run.startM = runRow.startM;
-    run.endM = runRow.endM;
-    run.metresPerFrame = runRow.metresPerFrame;
-    run.limitsMm = runRow.limitsMm;
-    run.analysedAt = runRow.analysedAt;
+    for (StoredRail& rail : run.rails) {
+        if (rail.side == static_cast<RailSide>(side)) {
+            return &rail;
+        }
+    }
+    return nullptr;
+}
+
+Refusal readRunRow(const RunRow& row, StoredRun& run) {
+    run.identity = row.identity;
+    run.startTime = row.startTime;
+    run.line = row.line;
+    run.department = row.department;
+    run.staff = row.staff;
+    if (row.forward != 0 && row.forward != 1) {
+        return "的方向无效";
+    }
+    run.forward = row.forward == 1;
+    run.startM = row.startM;
+    run.endM = row.endM;
+    run.metresPerFrame = row.metresPerFrame;
+    run.limitsMm = row.limitsMm;
+    run.analysedAt = row.analysedAt;
     const std::optional<assessment::AcceptanceSettings> acceptance =
-        acceptanceOfText(runRow.acceptance);
+        acceptanceOfText(row.acceptance);
     if (!acceptance) {
-        return refuse("的验收设置无法读取");
+        return "的验收设置无法读取";
     }
     run.acceptance = *acceptance;
+    return std::nullopt;
+}
 
-    // Each rail once, left before right.
-    for (const FileRow& file : rows.files) {
+// Each rail once, left before right.
+Refusal readFileRows(const std::vector<FileRow>& files, StoredRun& run) {
+    for (const FileRow& file : files) {
         if (!isRail(file.rail)) {
-            return refuse("的钢轨编号无效（" + std::to_string(file.rail) + "）");
+            return "的钢轨编号无效（" + std::to_string(file.rail) + "）";
         }
         const auto side = static_cast<RailSide>(file.rail);
         if (run.rail(side) != nullptr) {
-            return refuse("的" + railText(side) + "出现两次");
+            return "的" + railText(side) + "出现两次";
         }
         StoredRail& rail = run.rails.emplace_back();
         rail.side = side;
@@ -241,65 +257,67 @@ std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) 
         rail.grindLengthM = file.grindLengthM;
         if (!file.inversion.empty() && file.inversion != "four-sensor" &&
             file.inversion != "three-sensor" && file.inversion != "three-sensor-noise") {
-            return refuse("的廓形反演方式无法识别");
+            return "的廓形反演方式无法识别";
         }
         rail.inversion = file.inversion;
     }
     std::sort(run.rails.begin(), run.rails.end(),
               [](const StoredRail& a, const StoredRail& b) { return a.side < b.side; });
-    const auto railOf = [&](std::int64_t side) -> StoredRail* {
-        if (!isRail(side)) {
-            return nullptr;
-        }
-        for (StoredRail& rail : run.rails) {
-            if (rail.side == static_cast<RailSide>(side)) {
-                return &rail;
-            }
-        }
-        return nullptr;
-    };
+    return std::nullopt;
+}
 
-    // The sections of each rail count 0, 1, ... n - 1: n is at most the
-    // rows there are (a gap would need more) before anything is sized by it.
+// The sections of each rail count 0, 1, ... n - 1: n is at most the rows
+// there are (a gap would need more) before anything is sized by it.
+Refusal sizeSections(const std::vector<SectionRow>& rows, StoredRun& run) {
     std::array<std::int64_t, 3> sectionCount{};
     std::array<std::size_t, 3> sectionRows{};
-    for (const SectionRow& section : rows.sections) {
-        if (railOf(section.rail) == nullptr) {
-            return refuse("有钢轨 " + std::to_string(section.rail) + " 的区段，却无其文件");
+    for (const SectionRow& section : rows) {
+        if (railOf(run, section.rail) == nullptr) {
+            return "有钢轨 " + std::to_string(section.rail) + " 的区段，却无其文件";
         }
         if (section.section < 0 || section.section >= kMostSectionsPerRail || section.band < 0 ||
             section.band > 3) {
-            return refuse("的区段编号 " + std::to_string(section.section) + "、波段 " +
-                          std::to_string(section.band) + " 超出范围");
+            return "的区段编号 " + std::to_string(section.section) + "、波段 " +
+                   std::to_string(section.band) + " 超出范围";
         }
         const auto r = static_cast<std::size_t>(section.rail);
         sectionCount[r] = std::max(sectionCount[r], section.section + 1);
         ++sectionRows[r];
     }
-    std::array<std::vector<std::uint8_t>, 3> bandsSeen;  // a bit per band of each section
     for (StoredRail& rail : run.rails) {
         const auto r = static_cast<std::size_t>(rail.side);
         if (static_cast<std::size_t>(sectionCount[r]) > sectionRows[r]) {
-            return refuse("的" + railText(rail.side) + "区段编号不连续");
+            return "的" + railText(rail.side) + "区段编号不连续";
         }
         rail.sections.resize(static_cast<std::size_t>(sectionCount[r]));
-        bandsSeen[r].assign(rail.sections.size(), 0);
     }
-    for (const SectionRow& row : rows.sections) {
-        StoredRail& rail = *railOf(row.rail);
+    return std::nullopt;
+}
+
+// Every band of every section once, the bands of a section at one place.
+Refusal readSectionRows(const std::vector<SectionRow>& rows, StoredRun& run) {
+    if (Refusal wrong = sizeSections(rows, run)) {
+        return wrong;
+    }
+    std::array<std::vector<std::uint8_t>, 3> bandsSeen;  // a bit per band of each section
+    for (const StoredRail& rail : run.rails) {
+        bandsSeen[static_cast<std::size_t>(rail.side)].assign(rail.sections.size(), 0);
+    }
+    for (const SectionRow& row : rows) {
+        StoredRail& rail = *railOf(run, row.rail);
         const auto r = static_cast<std::size_t>(row.rail);
         const auto s = static_cast<std::size_t>(row.section);
         const auto bit = static_cast<std::uint8_t>(1u << row.band);
         if ((bandsSeen[r][s] & bit) != 0) {
-            return refuse("的区段 " + std::to_string(s) + " 波段 " + std::to_string(row.band) +
-                          " 出现两次");
+            return "的区段 " + std::to_string(s) + " 波段 " + std::to_string(row.band) +
+                   " 出现两次";
         }
         bandsSeen[r][s] |= bit;
         StoredSection& section = rail.sections[s];
         if (bandsSeen[r][s] != bit &&
             (section.range != row.range || !(section.startM == row.startM) ||
              !(section.endM == row.endM))) {
-            return refuse("的区段 " + std::to_string(s) + " 各波段的位置不一致");
+            return "的区段 " + std::to_string(s) + " 各波段的位置不一致";
         }
         section.range = row.range;
         section.startM = row.startM;
@@ -313,46 +331,54 @@ std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) 
     for (const StoredRail& rail : run.rails) {
         const auto r = static_cast<std::size_t>(rail.side);
         if (std::find(bandsSeen[r].begin(), bandsSeen[r].end(), 0) != bandsSeen[r].end()) {
-            return refuse("的" + railText(rail.side) + "区段编号不连续");
+            return "的" + railText(rail.side) + "区段编号不连续";
         }
     }
+    return std::nullopt;
+}
 
-    std::array<std::vector<bool>, 3> levelsSeen;  // the rail's (-1) first, then each section's
+// The rail's levels (section -1) and each section's, each once.
+Refusal readSpectrumRows(const std::vector<SpectrumRow>& rows, StoredRun& run) {
+    std::array<std::vector<bool>, 3> levelsSeen;  // the rail's first, then each section's
     for (const StoredRail& rail : run.rails) {
         levelsSeen[static_cast<std::size_t>(rail.side)].assign(rail.sections.size() + 1, false);
     }
-    for (const SpectrumRow& row : rows.spectra) {
-        StoredRail* rail = railOf(row.rail);
+    for (const SpectrumRow& row : rows) {
+        StoredRail* rail = railOf(run, row.rail);
         if (rail == nullptr) {
-            return refuse("有钢轨 " + std::to_string(row.rail) + " 的粗糙度谱，却无其文件");
+            return "有钢轨 " + std::to_string(row.rail) + " 的粗糙度谱，却无其文件";
         }
         if (row.section < -1 || row.section >= static_cast<std::int64_t>(rail->sections.size())) {
-            return refuse("的粗糙度谱区段 " + std::to_string(row.section) + " 超出范围");
+            return "的粗糙度谱区段 " + std::to_string(row.section) + " 超出范围";
         }
         std::vector<bool>& seen = levelsSeen[static_cast<std::size_t>(row.rail)];
         const auto at = static_cast<std::size_t>(row.section + 1);
         if (seen[at]) {
-            return refuse("的粗糙度谱区段 " + std::to_string(row.section) + " 出现两次");
+            return "的粗糙度谱区段 " + std::to_string(row.section) + " 出现两次";
         }
         seen[at] = true;
         (row.section < 0 ? rail->runLevelDb
                          : rail->sections[static_cast<std::size_t>(row.section)].levelDb) =
             row.levelDb;
     }
+    return std::nullopt;
+}
 
+// At most one profile per rail, a whole number of float samples.
+Refusal readProfileRows(const std::vector<ProfileRow>& rows, StoredRun& run) {
     std::array<bool, 3> profileSeen{};
-    for (const ProfileRow& row : rows.profiles) {
-        StoredRail* rail = railOf(row.rail);
+    for (const ProfileRow& row : rows) {
+        StoredRail* rail = railOf(run, row.rail);
         if (rail == nullptr) {
-            return refuse("有钢轨 " + std::to_string(row.rail) + " 的轮廓，却无其文件");
+            return "有钢轨 " + std::to_string(row.rail) + " 的轮廓，却无其文件";
         }
         if (profileSeen[static_cast<std::size_t>(row.rail)]) {
-            return refuse("的" + railText(rail->side) + "轮廓出现两次");
+            return "的" + railText(rail->side) + "轮廓出现两次";
         }
         profileSeen[static_cast<std::size_t>(row.rail)] = true;
         if (row.samples.size() % sizeof(float) != 0) {
-            return refuse("的" + railText(rail->side) + "轮廓长 " +
-                          std::to_string(row.samples.size()) + " 字节，不是整数个采样");
+            return "的" + railText(rail->side) + "轮廓长 " + std::to_string(row.samples.size()) +
+                   " 字节，不是整数个采样";
         }
         rail->firstM = row.firstM;
         rail->stepM = row.stepM;
@@ -361,8 +387,33 @@ std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) 
             std::memcpy(rail->profileMm.data(), row.samples.data(), row.samples.size());
         }
     }
-    if (const std::optional<std::string> wrong = runProblem(run)) {
-        problem = "运行 " + std::to_string(rows.id) + "：" + *wrong;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StoredRun> runFromRows(const RunRows& rows, std::string& problem) {
+    StoredRun run;
+    run.id = rows.id;
+    Refusal wrong = readRunRow(rows.run, run);
+    if (!wrong) {
+        wrong = readFileRows(rows.files, run);
+    }
+    if (!wrong) {
+        wrong = readSectionRows(rows.sections, run);
+    }
+    if (!wrong) {
+        wrong = readSpectrumRows(rows.spectra, run);
+    }
+    if (!wrong) {
+        wrong = readProfileRows(rows.profiles, run);
+    }
+    if (wrong) {
+        problem = "运行 " + std::to_string(rows.id) + " " + *wrong;
+        return std::nullopt;
+    }
+    if (const std::optional<std::string> inconsistent = runProblem(run)) {
+        problem = "运行 " + std::to_string(rows.id) + "：" + *inconsistent;
         return std::nullopt;
     }
     return run;
