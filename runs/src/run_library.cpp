@@ -516,6 +516,168 @@ std::string readFailure(LibraryConnection& connection, const LibraryLocation& lo
            location.describe() + "）：" + errorText(connection.lastError);
 }
 
+// The run's own row, inserted or (the same recordings judged anew, the
+// newest judgement winning) updated with its rows below cleared; its id,
+// or 0 with the failure in c.lastError.
+std::int64_t writeRunRow(LibraryConnection& c, const StoredRun& run) {
+    const QVariantList fields = {qs(run.startTime),
+                                 qs(run.line),
+                                 qs(run.department),
+                                 qs(run.staff),
+                                 run.forward ? 1 : 0,
+                                 run.startM,
+                                 run.endM,
+                                 run.metresPerFrame,
+                                 run.limitsMm[0],
+                                 run.limitsMm[1],
+                                 run.limitsMm[2],
+                                 run.limitsMm[3],
+                                 qs(run.analysedAt),
+                                 qs(acceptanceText(run.acceptance))};
+    QSqlQuery query(c.database());
+    if (!c.execute(query, "SELECT id FROM runs WHERE identity = ?", {qs(run.identity)})) {
+        return 0;
+    }
+    std::int64_t id = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    if (id != 0) {
+        QVariantList values = fields;
+        values.append(QVariant::fromValue(id));
+        if (!c.execute(query,
+                       "UPDATE runs SET start_time = ?, line = ?, department = ?, staff = ?,"
+                       " forward = ?, start_m = ?, end_m = ?, metres_per_frame = ?,"
+                       " limit_1 = ?, limit_2 = ?, limit_3 = ?, limit_4 = ?, analysed_at = ?,"
+                       " acceptance = ? WHERE id = ?",
+                       values)) {
+            return 0;
+        }
+        for (const char* table : {"run_files", "run_sections", "run_spectra", "run_profiles"}) {
+            if (!c.execute(query, QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(table),
+                           {QVariant::fromValue(id)})) {
+                return 0;
+            }
+        }
+        return id;
+    }
+    QVariantList values = {qs(run.identity)};
+    values.append(fields);
+    if (!c.execute(query,
+                   "INSERT INTO runs (identity, start_time, line, department, staff,"
+                   " forward, start_m, end_m, metres_per_frame, limit_1, limit_2,"
+                   " limit_3, limit_4, analysed_at, acceptance) VALUES (?, ?, ?, ?, ?, ?,"
+                   " ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                   values) ||
+        !query.next()) {
+        return 0;
+    }
+    id = query.value(0).toLongLong();
+    query.finish();
+    return id;
+}
+
+// The statements that write a run's sections and roughness levels, prepared
+// once for all its rows.
+class RailRowWriter {
+public:
+    RailRowWriter(LibraryConnection& c, QVariant runId)
+        : c_(c), runId_(std::move(runId)), sections_(c.database()), spectra_(c.database()) {}
+
+    bool prepare() {
+        QString columns;
+        QString marks;
+        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
+            columns += ", level_" + QString::number(b);
+            marks += ", ?";
+        }
+        return checked(sections_,
+                       sections_.prepare(
+                           "INSERT INTO run_sections (run_id, rail, section, band, range_text,"
+                           " start_m, end_m, ratio, peak_to_peak, window_share, window_largest)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+               checked(spectra_, spectra_.prepare("INSERT INTO run_spectra (run_id, rail, section" +
+                                                  columns + ") VALUES (?, ?, ?" + marks + ")"));
+    }
+
+    bool levels(int rail, int section,
+                const std::array<std::optional<double>, assessment::kRoughnessBandCount>& db) {
+        spectra_.addBindValue(runId_);
+        spectra_.addBindValue(rail);
+        spectra_.addBindValue(section);
+        for (const std::optional<double>& level : db) {
+            spectra_.addBindValue(optionalValue(level));
+        }
+        return checked(spectra_, spectra_.exec());
+    }
+
+    bool section(int rail, int index, const StoredSection& section) {
+        for (std::size_t band = 0; band < 4; ++band) {
+            const StoredBand& b = section.bands[band];
+            for (const QVariant& value :
+                 {runId_, QVariant(rail), QVariant(index), QVariant(static_cast<int>(band)),
+                  QVariant(qs(section.range)), QVariant(section.startM), QVariant(section.endM),
+                  QVariant(b.ratioPercent), QVariant(b.peakToPeakMm),
+                  optionalValue(b.windowSharePercent), QVariant(b.windowLargestMm)}) {
+                sections_.addBindValue(value);
+            }
+            if (!checked(sections_, sections_.exec())) {
+                return false;
+            }
+        }
+        return levels(rail, index, section.levelDb);
+    }
+
+    void finish() {
+        sections_.finish();
+        spectra_.finish();
+    }
+
+private:
+    bool checked(const QSqlQuery& query, bool ok) {
+        if (!ok) {
+            c_.lastError = query.lastError();
+        }
+        return ok;
+    }
+
+    LibraryConnection& c_;
+    QVariant runId_;
+    QSqlQuery sections_;
+    QSqlQuery spectra_;
+};
+
+// Each rail's file, profile, levels and sections; false with the failure in
+// c.lastError.
+bool writeRailRows(LibraryConnection& c, const QVariant& runId, const StoredRun& run) {
+    RailRowWriter rows(c, runId);
+    if (!rows.prepare()) {
+        return false;
+    }
+    QSqlQuery query(c.database());
+    for (const StoredRail& rail : run.rails) {
+        const int side = static_cast<int>(rail.side);
+        if (!c.execute(query,
+                       "INSERT INTO run_files (run_id, rail, path, sha256, grind_length_m,"
+                       " inversion) VALUES (?, ?, ?, ?, ?, ?)",
+                       {runId, side, qs(rail.path), qs(rail.sha256), rail.grindLengthM,
+                        qs(rail.inversion)}) ||
+            !c.execute(query,
+                       "INSERT INTO run_profiles (run_id, rail, first_m, step_m, samples)"
+                       " VALUES (?, ?, ?, ?, ?)",
+                       {runId, side, rail.firstM, rail.stepM, profileBytes(rail.profileMm)}) ||
+            !rows.levels(side, -1, rail.runLevelDb)) {
+            return false;
+        }
+        for (std::size_t s = 0; s < rail.sections.size(); ++s) {
+            if (!rows.section(side, static_cast<int>(s), rail.sections[s])) {
+                return false;
+            }
+        }
+    }
+    rows.finish();
+    query.finish();
+    return true;
+}
+
 }  // namespace
 
 RunLibrary::RunLibrary(LibraryLocation location, std::unique_ptr<LibraryConnection> connection)
@@ -562,138 +724,11 @@ std::int64_t RunLibrary::store(const StoredRun& run, std::string& error) {
         if (!c.begin(LibraryConnection::Transaction::Write, run.identity)) {
             return 0;
         }
-        const auto fail = [&] {
+        const std::int64_t id = writeRunRow(c, run);
+        if (id == 0 || !writeRailRows(c, QVariant::fromValue(id), run)) {
             c.rollback();
-            return std::int64_t{0};
-        };
-        const QVariantList fields = {qs(run.startTime),
-                                     qs(run.line),
-                                     qs(run.department),
-                                     qs(run.staff),
-                                     run.forward ? 1 : 0,
-                                     run.startM,
-                                     run.endM,
-                                     run.metresPerFrame,
-                                     run.limitsMm[0],
-                                     run.limitsMm[1],
-                                     run.limitsMm[2],
-                                     run.limitsMm[3],
-                                     qs(run.analysedAt),
-                                     qs(acceptanceText(run.acceptance))};
-        QSqlQuery query(c.database());
-        if (!c.execute(query, "SELECT id FROM runs WHERE identity = ?", {qs(run.identity)})) {
-            return fail();
+            return 0;
         }
-        std::int64_t id = query.next() ? query.value(0).toLongLong() : 0;
-        query.finish();
-        if (id != 0) {
-            // The same recordings: the run is judged anew, under the settings
-            // of this judgement (the newest one wins).
-            QVariantList values = fields;
-            values.append(QVariant::fromValue(id));
-            if (!c.execute(query,
-                           "UPDATE runs SET start_time = ?, line = ?, department = ?, staff = ?,"
-                           " forward = ?, start_m = ?, end_m = ?, metres_per_frame = ?,"
-                           " limit_1 = ?, limit_2 = ?, limit_3 = ?, limit_4 = ?, analysed_at = ?,"
-                           " acceptance = ? WHERE id = ?",
-                           values)) {
-                return fail();
-            }
-            for (const char* table : {"run_files", "run_sections", "run_spectra", "run_profiles"}) {
-                if (!c.execute(query, QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(table),
-                               {QVariant::fromValue(id)})) {
-                    return fail();
-                }
-            }
-        } else {
-            QVariantList values = {qs(run.identity)};
-            values.append(fields);
-            if (!c.execute(query,
-                           "INSERT INTO runs (identity, start_time, line, department, staff,"
-                           " forward, start_m, end_m, metres_per_frame, limit_1, limit_2,"
-                           " limit_3, limit_4, analysed_at, acceptance) VALUES (?, ?, ?, ?, ?, ?,"
-                           " ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                           values) ||
-                !query.next()) {
-                return fail();
-            }
-            id = query.value(0).toLongLong();
-            query.finish();
-        }
-        const QVariant runId = QVariant::fromValue(id);
-        QSqlQuery sections(c.database());
-        if (!sections.prepare("INSERT INTO run_sections (run_id, rail, section, band, range_text,"
-                              " start_m, end_m, ratio, peak_to_peak, window_share, window_largest)"
-                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
-            c.lastError = sections.lastError();
-            return fail();
-        }
-        QString spectrumColumns;
-        QString spectrumMarks;
-        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
-            spectrumColumns += ", level_" + QString::number(b);
-            spectrumMarks += ", ?";
-        }
-        QSqlQuery spectra(c.database());
-        if (!spectra.prepare("INSERT INTO run_spectra (run_id, rail, section" + spectrumColumns +
-                             ") VALUES (?, ?, ?" + spectrumMarks + ")")) {
-            c.lastError = spectra.lastError();
-            return fail();
-        }
-        const auto storeLevels =
-            [&](int rail, int section,
-                const std::array<std::optional<double>, assessment::kRoughnessBandCount>& levels) {
-                spectra.addBindValue(runId);
-                spectra.addBindValue(rail);
-                spectra.addBindValue(section);
-                for (const std::optional<double>& level : levels) {
-                    spectra.addBindValue(optionalValue(level));
-                }
-                if (!spectra.exec()) {
-                    c.lastError = spectra.lastError();
-                    return false;
-                }
-                return true;
-            };
-        for (const StoredRail& rail : run.rails) {
-            const int side = static_cast<int>(rail.side);
-            if (!c.execute(query,
-                           "INSERT INTO run_files (run_id, rail, path, sha256, grind_length_m,"
-                           " inversion) VALUES (?, ?, ?, ?, ?, ?)",
-                           {runId, side, qs(rail.path), qs(rail.sha256), rail.grindLengthM,
-                            qs(rail.inversion)}) ||
-                !c.execute(query,
-                           "INSERT INTO run_profiles (run_id, rail, first_m, step_m, samples)"
-                           " VALUES (?, ?, ?, ?, ?)",
-                           {runId, side, rail.firstM, rail.stepM, profileBytes(rail.profileMm)}) ||
-                !storeLevels(side, -1, rail.runLevelDb)) {
-                return fail();
-            }
-            for (std::size_t s = 0; s < rail.sections.size(); ++s) {
-                const StoredSection& section = rail.sections[s];
-                for (std::size_t band = 0; band < 4; ++band) {
-                    const StoredBand& b = section.bands[band];
-                    for (const QVariant& value :
-                         {runId, QVariant(side), QVariant(static_cast<int>(s)),
-                          QVariant(static_cast<int>(band)), QVariant(qs(section.range)),
-                          QVariant(section.startM), QVariant(section.endM),
-                          QVariant(b.ratioPercent), QVariant(b.peakToPeakMm),
-                          optionalValue(b.windowSharePercent), QVariant(b.windowLargestMm)}) {
-                        sections.addBindValue(value);
-                    }
-                    if (!sections.exec()) {
-                        c.lastError = sections.lastError();
-                        return fail();
-                    }
-                }
-                if (!storeLevels(side, static_cast<int>(s), section.levelDb)) {
-                    return fail();
-                }
-            }
-        }
-        sections.finish();
-        spectra.finish();
-        query.finish();
         return c.commit() ? id : 0;
     };
     std::int64_t stored = 0;
