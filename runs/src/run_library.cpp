@@ -516,6 +516,100 @@ std::string readFailure(LibraryConnection& connection, const LibraryLocation& lo
            location.describe() + "）：" + errorText(connection.lastError);
 }
 
+// The run's own row; false on a failure (in c.lastError), `found` false
+// when there is none.
+bool readRunRow(LibraryConnection& c, QSqlQuery& query, const QVariant& runId, RunRow& run,
+                bool& found) {
+    if (!c.execute(query,
+                   "SELECT identity, start_time, line, department, staff, forward, start_m,"
+                   " end_m, metres_per_frame, limit_1, limit_2, limit_3, limit_4, analysed_at,"
+                   " acceptance FROM runs WHERE id = ?",
+                   {runId})) {
+        return false;
+    }
+    found = query.next();
+    if (!found) {
+        return true;
+    }
+    run.identity = textOf(query.value(0));
+    run.startTime = textOf(query.value(1));
+    run.line = textOf(query.value(2));
+    run.department = textOf(query.value(3));
+    run.staff = textOf(query.value(4));
+    run.forward = integerOf(query.value(5));
+    run.startM = realOf(query.value(6));
+    run.endM = realOf(query.value(7));
+    run.metresPerFrame = realOf(query.value(8));
+    for (int band = 0; band < 4; ++band) {
+        run.limitsMm[static_cast<std::size_t>(band)] = realOf(query.value(9 + band));
+    }
+    run.analysedAt = textOf(query.value(13));
+    run.acceptance = textOf(query.value(14));
+    return true;
+}
+
+// The run's files, sections, roughness levels and, when asked, profiles, as
+// their rows hold them; false on a failure (in c.lastError).
+bool readRailRows(LibraryConnection& c, QSqlQuery& query, const QVariant& runId, bool withProfiles,
+                  RunRows& rows) {
+    if (!c.execute(query,
+                   "SELECT rail, path, sha256, grind_length_m, inversion FROM run_files"
+                   " WHERE run_id = ? ORDER BY rail",
+                   {runId})) {
+        return false;
+    }
+    while (query.next()) {
+        rows.files.push_back({integerOf(query.value(0)), textOf(query.value(1)),
+                              textOf(query.value(2)), realOf(query.value(3)),
+                              textOf(query.value(4))});
+    }
+    if (!c.execute(query,
+                   "SELECT rail, section, band, range_text, start_m, end_m, ratio,"
+                   " peak_to_peak, window_share, window_largest FROM run_sections"
+                   " WHERE run_id = ? ORDER BY rail, section, band",
+                   {runId})) {
+        return false;
+    }
+    while (query.next()) {
+        rows.sections.push_back({integerOf(query.value(0)), integerOf(query.value(1)),
+                                 integerOf(query.value(2)), textOf(query.value(3)),
+                                 realOf(query.value(4)), realOf(query.value(5)),
+                                 realOf(query.value(6)), realOf(query.value(7)),
+                                 optionalRealOf(query.value(8)), realOf(query.value(9))});
+    }
+    QString levels;
+    for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
+        levels += ", level_" + QString::number(b);
+    }
+    if (!c.execute(query, "SELECT rail, section" + levels + " FROM run_spectra WHERE run_id = ?",
+                   {runId})) {
+        return false;
+    }
+    while (query.next()) {
+        SpectrumRow& row = rows.spectra.emplace_back();
+        row.rail = integerOf(query.value(0));
+        row.section = integerOf(query.value(1));
+        for (std::size_t b = 0; b < row.levelDb.size(); ++b) {
+            row.levelDb[b] = optionalRealOf(query.value(static_cast<int>(2 + b)));
+        }
+    }
+    if (!withProfiles) {
+        return true;
+    }
+    if (!c.execute(query,
+                   "SELECT rail, first_m, step_m, samples FROM run_profiles WHERE run_id = ?",
+                   {runId})) {
+        return false;
+    }
+    while (query.next()) {
+        const QByteArray bytes = query.value(3).toByteArray();
+        rows.profiles.push_back(
+            {integerOf(query.value(0)), realOf(query.value(1)), realOf(query.value(2)),
+             std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+    }
+    return true;
+}
+
 // The run's own row, inserted or (the same recordings judged anew, the
 // newest judgement winning) updated with its rows below cleared; its id,
 // or 0 with the failure in c.lastError.
@@ -766,89 +860,11 @@ std::optional<StoredRun> RunLibrary::load(std::int64_t id, bool withProfiles, st
         const QVariant runId = QVariant::fromValue(id);
         QSqlQuery query(c.database());
         query.setForwardOnly(true);
-        if (!c.execute(query,
-                       "SELECT identity, start_time, line, department, staff, forward, start_m,"
-                       " end_m, metres_per_frame, limit_1, limit_2, limit_3, limit_4, analysed_at,"
-                       " acceptance FROM runs WHERE id = ?",
-                       {runId})) {
+        if (!readRunRow(c, query, runId, rows.run, found)) {
             return fail();
         }
-        if (!query.next()) {
-            query.finish();
-            c.commit();
-            return true;
-        }
-        found = true;
-        RunRow& run = rows.run;
-        run.identity = textOf(query.value(0));
-        run.startTime = textOf(query.value(1));
-        run.line = textOf(query.value(2));
-        run.department = textOf(query.value(3));
-        run.staff = textOf(query.value(4));
-        run.forward = integerOf(query.value(5));
-        run.startM = realOf(query.value(6));
-        run.endM = realOf(query.value(7));
-        run.metresPerFrame = realOf(query.value(8));
-        for (int band = 0; band < 4; ++band) {
-            run.limitsMm[static_cast<std::size_t>(band)] = realOf(query.value(9 + band));
-        }
-        run.analysedAt = textOf(query.value(13));
-        run.acceptance = textOf(query.value(14));
-        if (!c.execute(query,
-                       "SELECT rail, path, sha256, grind_length_m, inversion FROM run_files"
-                       " WHERE run_id = ? ORDER BY rail",
-                       {runId})) {
+        if (found && !readRailRows(c, query, runId, withProfiles, rows)) {
             return fail();
-        }
-        while (query.next()) {
-            rows.files.push_back({integerOf(query.value(0)), textOf(query.value(1)),
-                                  textOf(query.value(2)), realOf(query.value(3)),
-                                  textOf(query.value(4))});
-        }
-        if (!c.execute(query,
-                       "SELECT rail, section, band, range_text, start_m, end_m, ratio,"
-                       " peak_to_peak, window_share, window_largest FROM run_sections"
-                       " WHERE run_id = ? ORDER BY rail, section, band",
-                       {runId})) {
-            return fail();
-        }
-        while (query.next()) {
-            rows.sections.push_back({integerOf(query.value(0)), integerOf(query.value(1)),
-                                     integerOf(query.value(2)), textOf(query.value(3)),
-                                     realOf(query.value(4)), realOf(query.value(5)),
-                                     realOf(query.value(6)), realOf(query.value(7)),
-                                     optionalRealOf(query.value(8)), realOf(query.value(9))});
-        }
-        QString levels;
-        for (std::size_t b = 0; b < assessment::kRoughnessBandCount; ++b) {
-            levels += ", level_" + QString::number(b);
-        }
-        if (!c.execute(query,
-                       "SELECT rail, section" + levels + " FROM run_spectra WHERE run_id = ?",
-                       {runId})) {
-            return fail();
-        }
-        while (query.next()) {
-            SpectrumRow& row = rows.spectra.emplace_back();
-            row.rail = integerOf(query.value(0));
-            row.section = integerOf(query.value(1));
-            for (std::size_t b = 0; b < row.levelDb.size(); ++b) {
-                row.levelDb[b] = optionalRealOf(query.value(static_cast<int>(2 + b)));
-            }
-        }
-        if (withProfiles) {
-            if (!c.execute(query,
-                           "SELECT rail, first_m, step_m, samples FROM run_profiles"
-                           " WHERE run_id = ?",
-                           {runId})) {
-                return fail();
-            }
-            while (query.next()) {
-                const QByteArray bytes = query.value(3).toByteArray();
-                rows.profiles.push_back(
-                    {integerOf(query.value(0)), realOf(query.value(1)), realOf(query.value(2)),
-                     std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
-            }
         }
         query.finish();
         return c.commit();
