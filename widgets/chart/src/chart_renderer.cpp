@@ -89,6 +89,152 @@ double crisp(double v) {
     return std::floor(v) + 0.5;
 }
 
+// The serie's points as pixels of the plot, in `screen`: those on the plot
+// and at most two per pixel column when they are denser than that (curve
+// breaks between runs of finite points). Whether they were.
+bool screenPoints(const ChartLayout& layout, const CChartLineSerie& serie, QPointF shadowOffset,
+                  std::vector<QPointF>& screen) {
+    const auto points = serie.points();
+    const Linear mapX = linearOf(layout.horizontal()->scale);
+    const Linear mapY = linearOf(layout.vertical()->scale);
+    const QRectF& plot = layout.plot;
+    const double densePoints = 2.0 * plot.width();
+
+    screen.clear();
+    bool dense = false;
+    const ChartEnvelopeIndex& index = serie.envelopeIndex();
+    if (!points.empty() && index.isMonotonic() && index.allFinite()) {
+        // Only the points on the plot, and per pixel column at most two
+        // points: the cost follows the plot's width, not the series' length.
+        const ChartIndexRun run = visibleRun(points, mapX, plot.left(), plot.right());
+        dense = static_cast<double>(run.end - run.first) > densePoints;
+        if (dense) {
+            appendColumnEnvelope(points, index, run, mapX, mapY, shadowOffset, screen);
+        } else {
+            for (std::size_t i = run.first; i < run.end; ++i) {
+                screen.push_back(QPointF(mapX(points[i].X), mapY(points[i].Y)) + shadowOffset);
+            }
+        }
+    } else {
+        dense = static_cast<double>(points.size()) > densePoints;
+        screen.reserve(points.size() + 1);
+        ColumnReducer reducer(screen);
+        bool broken = true;
+        for (const SChartXYPoint& p : points) {
+            const QPointF at(mapX(p.X), mapY(p.Y));
+            if (!std::isfinite(at.x()) || !std::isfinite(at.y())) {
+                if (!broken) {
+                    reducer.flush();
+                    screen.push_back(kCurveBreak);
+                    broken = true;
+                }
+                continue;
+            }
+            broken = false;
+            if (dense) {
+                reducer.add(at + shadowOffset);
+            } else {
+                screen.push_back(at + shadowOffset);
+            }
+        }
+        reducer.flush();
+    }
+    return dense;
+}
+
+// Strokes the pixels of `screen` clipped to `guard`: as polylines through
+// the painter, or straight into `image` with the rasterizer.
+void strokeScreen(QPainter& painter, QImage* image, ChartLineRasterizer& rasterizer,
+                  const std::vector<QPointF>& screen, std::vector<QPointF>& run,
+                  const QRectF& guard, bool solid) {
+    const QTransform& toDevice = painter.deviceTransform();
+    const auto device = [&](const QPointF& p) {
+        return QPointF(p.x() * toDevice.m11() + toDevice.dx(),
+                       p.y() * toDevice.m22() + toDevice.dy());
+    };
+    const auto flush = [&] {
+        if (run.size() >= 2) {
+            if (image != nullptr) {
+                for (QPointF& p : run) {
+                    p = device(p);
+                }
+                rasterizer.addPolyline(run.data(), run.size());
+            } else {
+                painter.drawPolyline(run.data(), static_cast<int>(run.size()));
+            }
+        }
+        run.clear();
+    };
+    // Straight into the image, a vertical stroke (a dense pixel column) is a
+    // span of rows, and the short join from the column before only widens
+    // it: no round joins, each pixel touched about once.
+    const bool spans = image != nullptr && solid;
+    const auto vertical = [&](std::size_t i) {
+        return i + 1 < screen.size() && screen[i].x() == screen[i + 1].x() &&
+               !isCurveBreak(screen[i]) && !isCurveBreak(screen[i + 1]);
+    };
+    double joinFrom = std::numeric_limits<double>::quiet_NaN();
+    run.clear();
+    std::size_t finite = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (isCurveBreak(screen[i])) {
+            flush();
+            continue;
+        }
+        ++finite;
+        if (i + 1 >= screen.size() || isCurveBreak(screen[i + 1])) {
+            continue;
+        }
+        if (spans && vertical(i)) {
+            flush();
+            double top = std::min(screen[i].y(), screen[i + 1].y());
+            double bottom = std::max(screen[i].y(), screen[i + 1].y());
+            if (!std::isnan(joinFrom)) {
+                top = std::min(top, joinFrom);
+                bottom = std::max(bottom, joinFrom);
+            }
+            joinFrom = std::numeric_limits<double>::quiet_NaN();
+            const QPointF high = device(QPointF(screen[i].x(), top));
+            const QPointF low = device(QPointF(screen[i].x(), bottom));
+            rasterizer.addSpan(static_cast<float>(high.x()), static_cast<float>(high.y()),
+                               static_cast<float>(low.y()));
+            continue;
+        }
+        if (spans && vertical(i + 1) && std::abs(screen[i + 1].x() - screen[i].x()) <= 1.5) {
+            joinFrom = screen[i].y();  // the next span reaches up or down to it
+            continue;
+        }
+        QPointF a = screen[i];
+        QPointF b = screen[i + 1];
+        if (!clipSegment(a, b, guard)) {
+            flush();
+            continue;
+        }
+        if (run.empty() || run.back() != a) {
+            flush();
+            run.push_back(a);
+        }
+        run.push_back(b);
+        if (b != screen[i + 1]) {
+            flush();
+        }
+    }
+    flush();
+    if (finite == 1) {
+        for (const QPointF& p : screen) {
+            if (isCurveBreak(p)) {
+                continue;
+            }
+            if (image != nullptr) {
+                const QPointF dot = device(p);
+                rasterizer.addPolyline(&dot, 1);
+            } else {
+                painter.drawPoint(p);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 ChartRenderer::ChartRenderer() : rasterizer_(std::make_unique<ChartLineRasterizer>()) {}
@@ -196,53 +342,9 @@ void ChartRenderer::paint(const ChartModel& chart, QPainter& painter, const QRec
 
 void ChartRenderer::paintLine(QPainter& painter, const ChartLayout& layout,
                               const CChartLineSerie& serie, QPointF shadowOffset) {
-    const auto points = serie.points();
-    const Linear mapX = linearOf(layout.horizontal()->scale);
-    const Linear mapY = linearOf(layout.vertical()->scale);
-    const QRectF& plot = layout.plot;
-    const double densePoints = 2.0 * plot.width();
-
-    screen_.clear();
-    bool dense = false;
-    const ChartEnvelopeIndex& index = serie.envelopeIndex();
-    if (!points.empty() && index.isMonotonic() && index.allFinite()) {
-        // Only the points on the plot, and per pixel column at most two
-        // points: the cost follows the plot's width, not the series' length.
-        const ChartIndexRun run = visibleRun(points, mapX, plot.left(), plot.right());
-        dense = static_cast<double>(run.end - run.first) > densePoints;
-        if (dense) {
-            appendColumnEnvelope(points, index, run, mapX, mapY, shadowOffset, screen_);
-        } else {
-            for (std::size_t i = run.first; i < run.end; ++i) {
-                screen_.push_back(QPointF(mapX(points[i].X), mapY(points[i].Y)) + shadowOffset);
-            }
-        }
-    } else {
-        dense = static_cast<double>(points.size()) > densePoints;
-        screen_.reserve(points.size() + 1);
-        ColumnReducer reducer(screen_);
-        bool broken = true;
-        for (const SChartXYPoint& p : points) {
-            const QPointF at(mapX(p.X), mapY(p.Y));
-            if (!std::isfinite(at.x()) || !std::isfinite(at.y())) {
-                if (!broken) {
-                    reducer.flush();
-                    screen_.push_back(kCurveBreak);
-                    broken = true;
-                }
-                continue;
-            }
-            broken = false;
-            if (dense) {
-                reducer.add(at + shadowOffset);
-            } else {
-                screen_.push_back(at + shadowOffset);
-            }
-        }
-        reducer.flush();
-    }
+    const bool dense = screenPoints(layout, serie, shadowOffset, screen_);
     const double pad = serie.lineWidth() + 2.0;
-    const QRectF guard = plot.adjusted(-pad, -pad, pad, pad);
+    const QRectF guard = layout.plot.adjusted(-pad, -pad, pad, pad);
     // A dense curve looks the same straight; flattening it would only cost.
     if (serie.isSmooth() && !dense) {
         smoothCurve(screen_, run_, guard);
@@ -253,10 +355,6 @@ void ChartRenderer::paintLine(QPainter& painter, const ChartLayout& layout,
     const double width = serie.lineWidth();
     QImage* image = directTarget(painter, serie);
     const QTransform& toDevice = painter.deviceTransform();
-    const auto device = [&](const QPointF& p) {
-        return QPointF(p.x() * toDevice.m11() + toDevice.dx(),
-                       p.y() * toDevice.m22() + toDevice.dy());
-    };
     if (image != nullptr) {
         const QRectF clip = painter.clipBoundingRect();
         rasterizer_->begin(*image, toDevice.mapRect(clip).toAlignedRect(), width * toDevice.m11());
@@ -265,88 +363,8 @@ void ChartRenderer::paintLine(QPainter& painter, const ChartLayout& layout,
         painter.setBrush(Qt::NoBrush);
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
-
-    const auto flush = [&] {
-        if (run_.size() >= 2) {
-            if (image != nullptr) {
-                for (QPointF& p : run_) {
-                    p = device(p);
-                }
-                rasterizer_->addPolyline(run_.data(), run_.size());
-            } else {
-                painter.drawPolyline(run_.data(), static_cast<int>(run_.size()));
-            }
-        }
-        run_.clear();
-    };
-    // Straight into the image, a vertical stroke (a dense pixel column) is a
-    // span of rows, and the short join from the column before only widens
-    // it: no round joins, each pixel touched about once.
-    const bool spans = image != nullptr && serie.penStyle() == Qt::SolidLine;
-    const auto vertical = [&](std::size_t i) {
-        return i + 1 < screen_.size() && screen_[i].x() == screen_[i + 1].x() &&
-               !isCurveBreak(screen_[i]) && !isCurveBreak(screen_[i + 1]);
-    };
-    double joinFrom = std::numeric_limits<double>::quiet_NaN();
-    run_.clear();
-    std::size_t finite = 0;
-    for (std::size_t i = 0; i < screen_.size(); ++i) {
-        if (isCurveBreak(screen_[i])) {
-            flush();
-            continue;
-        }
-        ++finite;
-        if (i + 1 >= screen_.size() || isCurveBreak(screen_[i + 1])) {
-            continue;
-        }
-        if (spans && vertical(i)) {
-            flush();
-            double top = std::min(screen_[i].y(), screen_[i + 1].y());
-            double bottom = std::max(screen_[i].y(), screen_[i + 1].y());
-            if (!std::isnan(joinFrom)) {
-                top = std::min(top, joinFrom);
-                bottom = std::max(bottom, joinFrom);
-            }
-            joinFrom = std::numeric_limits<double>::quiet_NaN();
-            const QPointF high = device(QPointF(screen_[i].x(), top));
-            const QPointF low = device(QPointF(screen_[i].x(), bottom));
-            rasterizer_->addSpan(static_cast<float>(high.x()), static_cast<float>(high.y()),
-                                 static_cast<float>(low.y()));
-            continue;
-        }
-        if (spans && vertical(i + 1) && std::abs(screen_[i + 1].x() - screen_[i].x()) <= 1.5) {
-            joinFrom = screen_[i].y();  // the next span reaches up or down to it
-            continue;
-        }
-        QPointF a = screen_[i];
-        QPointF b = screen_[i + 1];
-        if (!clipSegment(a, b, guard)) {
-            flush();
-            continue;
-        }
-        if (run_.empty() || run_.back() != a) {
-            flush();
-            run_.push_back(a);
-        }
-        run_.push_back(b);
-        if (b != screen_[i + 1]) {
-            flush();
-        }
-    }
-    flush();
-    if (finite == 1) {
-        for (const QPointF& p : screen_) {
-            if (isCurveBreak(p)) {
-                continue;
-            }
-            if (image != nullptr) {
-                const QPointF dot = device(p);
-                rasterizer_->addPolyline(&dot, 1);
-            } else {
-                painter.drawPoint(p);
-            }
-        }
-    }
+    strokeScreen(painter, image, *rasterizer_, screen_, run_, guard,
+                 serie.penStyle() == Qt::SolidLine);
     if (image != nullptr) {
         rasterizer_->finish(qPremultiply(color.rgba()));
     }
