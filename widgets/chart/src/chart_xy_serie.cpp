@@ -117,10 +117,14 @@ void CChartXYSerie::sharePoints(ChartPointBuffer::Column x, ChartPointBuffer::Fl
 
 void CChartXYSerie::pointsShared() {
     envelope_.clear();
-    if (ordering_ != ChartPointOrdering::None && sortFrom(0)) {
+    envelope_.append(points_.points(), points_.size());
+    // The index has seen whether X rises throughout: points shared in order
+    // by X (a rail's waveform, millions of them) are not read again to know.
+    const std::size_t n = points_.size();
+    const bool risingByX = ordering_ == ChartPointOrdering::ByX && envelope_.isMonotonic() &&
+                           (n < 2 || points_[n - 1].X >= points_[0].X);
+    if (ordering_ != ChartPointOrdering::None && !risingByX && sortFrom(0)) {
         envelope_.invalidate();  // out of order: copied and sorted
-    } else {
-        envelope_.append(points_.points(), points_.size());
     }
     redraw();
 }
