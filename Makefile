@@ -67,7 +67,9 @@ bench: deps
 
 # The Debian package, build/package/sundrel_<version>_amd64.deb: a release
 # build installed under /usr, without tests and benchmarks.
-# In CI with warnings as errors, so that the optimised build is checked too.
+# At -O2, as Debian builds its packages (GCC 12 warns falsely inside
+# std::string at -O3); in CI with warnings as errors, so that the optimised
+# build is checked too.
 package: deps
 	cmake --preset package $(WERROR) >/dev/null
 	cmake --build --preset package
