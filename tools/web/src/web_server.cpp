@@ -1,6 +1,10 @@
 #include "web/web_server.h"
 
+#include <atomic>
+#include <functional>
+
 #include <QPointer>
+#include <QRunnable>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -10,6 +14,31 @@
 #include "web/user_file.h"
 
 namespace sundrel::web {
+namespace {
+
+// A page's work handed to a pooled thread. Qt hands a runnable over under
+// its own futex locks, which ThreadSanitizer cannot see; the release store
+// once the job is whole and the acquire load before it runs make the
+// hand-over one it can.
+class HandedOverJob : public QRunnable {
+public:
+    explicit HandedOverJob(std::function<void()> work) : work_(std::move(work)) {
+        setAutoDelete(true);
+        handedOver_.store(true, std::memory_order_release);
+    }
+
+    void run() override {
+        if (handedOver_.load(std::memory_order_acquire)) {
+            work_();
+        }
+    }
+
+private:
+    std::function<void()> work_;
+    std::atomic<bool> handedOver_{false};
+};
+
+}  // namespace
 
 // One client's connection: its socket, the request as read so far and the
 // deadlines. Lives on the event loop's thread.
@@ -112,7 +141,7 @@ void WebServer::accept() {
 void WebServer::dispatch(Connection* connection) {
     QPointer<Connection> guarded(connection);
     HttpRequest request = connection->reader().request();
-    pool_.start([this, guarded, request = std::move(request)] {
+    pool_.start(new HandedOverJob([this, guarded, request = std::move(request)] {
         std::string bytes;
         const bool head = request.method == "HEAD";
         if (credentials_ && !credentials_->allows(request.header("authorization"))) {
@@ -132,7 +161,7 @@ void WebServer::dispatch(Connection* connection) {
                 }
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 }  // namespace sundrel::web
