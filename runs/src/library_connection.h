@@ -249,4 +249,8 @@ struct LibraryConnection {
     }
 };
 
+// The server, database, user and libpq options of a PostgreSQL location,
+// given to `db` before it opens.
+void setPostgresServer(QSqlDatabase& db, const LibraryLocation& location);
+
 }  // namespace sundrel::runs

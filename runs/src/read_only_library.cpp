@@ -43,19 +43,7 @@ std::unique_ptr<LibraryConnection> connectReadOnly(const LibraryLocation& locati
         return nullptr;
     }
     if (postgres) {
-        db.setHostName(qs(location.host));
-        db.setPort(location.port != 0 ? location.port : -1);
-        db.setDatabaseName(qs(location.database));
-        db.setUserName(qs(location.user));
-        db.setPassword(qs(location.password));
-        QStringList options = {QStringLiteral("connect_timeout=3")};
-        for (const auto& [name, value] : location.options) {
-            QString quoted = qs(value);
-            quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-            quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
-            options.append(qs(name) + "='" + quoted + "'");
-        }
-        db.setConnectOptions(options.join(QLatin1Char(';')));
+        setPostgresServer(db, location);
     } else {
         // An empty file would read as an empty library: refused as missing.
         struct stat status {};

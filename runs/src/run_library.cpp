@@ -302,6 +302,29 @@ bool prepareSqliteFile(const LibraryLocation& location, std::string& error) {
     return true;
 }
 
+}  // namespace
+
+void setPostgresServer(QSqlDatabase& db, const LibraryLocation& location) {
+    db.setHostName(qs(location.host));
+    db.setPort(location.port != 0 ? location.port : -1);
+    db.setDatabaseName(qs(location.database));
+    db.setUserName(qs(location.user));
+    db.setPassword(qs(location.password));
+    // Qt hands the options to libpq's connection string (';' between
+    // them); without a password given, libpq takes it from PGPASSWORD,
+    // the password file or the service.
+    QStringList options = {QStringLiteral("connect_timeout=3")};
+    for (const auto& [name, value] : location.options) {
+        QString quoted = qs(value);
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        options.append(qs(name) + "='" + quoted + "'");
+    }
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+namespace {
+
 std::unique_ptr<LibraryConnection> connectTo(const LibraryLocation& location,
                                              std::chrono::milliseconds lockWait,
                                              std::string& error) {
@@ -319,22 +342,7 @@ std::unique_ptr<LibraryConnection> connectTo(const LibraryLocation& location,
         return nullptr;
     }
     if (postgres) {
-        db.setHostName(qs(location.host));
-        db.setPort(location.port != 0 ? location.port : -1);
-        db.setDatabaseName(qs(location.database));
-        db.setUserName(qs(location.user));
-        db.setPassword(qs(location.password));
-        // Qt hands the options to libpq's connection string (';' between
-        // them); without a password given, libpq takes it from PGPASSWORD,
-        // the password file or the service.
-        QStringList options = {QStringLiteral("connect_timeout=3")};
-        for (const auto& [name, value] : location.options) {
-            QString quoted = qs(value);
-            quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-            quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
-            options.append(qs(name) + "='" + quoted + "'");
-        }
-        db.setConnectOptions(options.join(QLatin1Char(';')));
+        setPostgresServer(db, location);
     } else {
         if (!prepareSqliteFile(location, error)) {
             return nullptr;

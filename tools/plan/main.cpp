@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "analysis/acceptance_record.h"
-#include "assessment/growth_forecast.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
 #include "options/tool_settings.h"
@@ -111,15 +110,7 @@ Request parse(options::ArgumentCursor args) {
         throw options::OptionError("--csv, --json, -o and --pdf are asked apart");
     }
     if (request.today) {
-        std::string digits;
-        for (const char c : *request.today) {
-            digits += c == '-' ? std::string() : std::string(1, c);
-        }
-        const auto day = assessment::dayOfTime((digits + "000000").c_str(), digits.size() + 6);
-        if (digits.size() != 8 || !day) {
-            throw options::OptionError("--today takes YYYY-MM-DD, not '" + *request.today + "'");
-        }
-        request.plan.today = *day;
+        request.plan.today = options::dayOption(*request.today, "--today");
     } else {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         request.plan.today = std::chrono::duration<double>(now).count() / 86400.0;

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "analysis/acceptance_record.h"
-#include "assessment/growth_forecast.h"
 #include "core/settings_file.h"
 #include "options/argument_cursor.h"
 #include "options/tool_settings.h"
@@ -65,19 +64,6 @@ struct Request {
     int workers = 4;
 };
 
-// "2026-05-11" as days since 1970-01-01.
-double dayOption(const std::string& text) {
-    std::string digits;
-    for (const char c : text) {
-        digits += c == '-' ? std::string() : std::string(1, c);
-    }
-    const auto day = assessment::dayOfTime((digits + "000000").c_str(), digits.size() + 6);
-    if (digits.size() != 8 || !day) {
-        throw options::OptionError("--today takes YYYY-MM-DD, not '" + text + "'");
-    }
-    return *day;
-}
-
 Request parse(options::ArgumentCursor args) {
     Request request;
     while (!args.done()) {
@@ -97,7 +83,7 @@ Request parse(options::ArgumentCursor args) {
             request.horizonDays =
                 static_cast<double>(options::wholeNumber(args.value(arg), arg, 3650));
         } else if (arg == "--today") {
-            request.today = dayOption(args.value(arg));
+            request.today = options::dayOption(args.value(arg), arg);
         } else if (arg == "--workers") {
             request.workers = static_cast<int>(options::wholeNumber(args.value(arg), arg, 64));
             if (request.workers < 1) {

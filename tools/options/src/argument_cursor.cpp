@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "assessment/growth_forecast.h"
 #include "kestova/kestova.h"
 
 namespace sundrel::options {
@@ -144,6 +145,18 @@ double sensor3Offset(const std::string& text, const std::string& option) {
         throw OptionError(option + " lies between 1# (-696) and 4# (104)");
     }
     return offset;
+}
+
+double dayOption(const std::string& text, const std::string& option) {
+    std::string digits;
+    for (const char c : text) {
+        digits += c == '-' ? std::string() : std::string(1, c);
+    }
+    const auto day = assessment::dayOfTime((digits + "000000").c_str(), digits.size() + 6);
+    if (digits.size() != 8 || !day) {
+        throw OptionError(option + " takes YYYY-MM-DD, not '" + text + "'");
+    }
+    return *day;
 }
 
 }  // namespace sundrel::options

@@ -78,4 +78,7 @@ std::int32_t inversionKind(const std::string& text, const std::string& option);
 // Where a box has sensor 3# along the rail, mm: between 1# (-696) and 4# (104).
 double sensor3Offset(const std::string& text, const std::string& option);
 
+// A day as "YYYY-MM-DD", in days since 1970-01-01 (UTC).
+double dayOption(const std::string& text, const std::string& option);
+
 }  // namespace sundrel::options
