@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/thread_priority.h"
+
 namespace sundrel::analysis {
 
 WorkQueue::WorkQueue() : worker_([this] { run(); }) {}
@@ -30,6 +32,9 @@ std::size_t WorkQueue::pending() const {
 }
 
 void WorkQueue::run() {
+    // The window thread comes first when both want a core: the worker (and
+    // the threads it starts) analyse beside it without freezing it.
+    platform::lowerThisThreadsPriority();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
