@@ -129,6 +129,9 @@ CAnalyseCtrlDlg::CAnalyseCtrlDlg(const core::PanelContext& context, QWidget* par
     : Panel(parent), context_(context), messenger_(context.messenger) {
     setObjectName("CAnalyseCtrlDlg");
     workspace_ = new AnalysisWorkspace(this);
+    viewStepTimer_.setSingleShot(true);
+    viewStepTimer_.setInterval(0);
+    connect(&viewStepTimer_, &QTimer::timeout, this, &CAnalyseCtrlDlg::takeViewStep);
     connect(workspace_, &AnalysisWorkspace::pairAnalysed, this, &CAnalyseCtrlDlg::showPair);
     connect(workspace_, &AnalysisWorkspace::pairAssessed, this, &CAnalyseCtrlDlg::showAssessment);
     connect(workspace_, &AnalysisWorkspace::said, this, &CAnalyseCtrlDlg::tellStatusBar);
@@ -332,7 +335,7 @@ void CAnalyseCtrlDlg::showPair(std::shared_ptr<const PairResult> pair) {
 void CAnalyseCtrlDlg::afterViews(std::function<void()> step) {
     viewSteps_.push_back(std::move(step));
     if (viewSteps_.size() == 1) {
-        QTimer::singleShot(0, this, &CAnalyseCtrlDlg::takeViewStep);
+        viewStepTimer_.start();
     }
 }
 
@@ -345,7 +348,7 @@ void CAnalyseCtrlDlg::takeViewStep() {
     step();
     viewSteps_.pop_front();
     if (!viewSteps_.empty()) {
-        QTimer::singleShot(0, this, &CAnalyseCtrlDlg::takeViewStep);
+        viewStepTimer_.start();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <deque>
 #include <functional>
@@ -157,6 +158,9 @@ private:
     // prepared for the last length, pair after pair.
     AnalysisWorkspace* workspace_ = nullptr;
     std::deque<std::function<void()>> viewSteps_;
+    // Takes one view step per turn of the event loop, as a timer: timers
+    // and input waiting meanwhile are served between two steps.
+    QTimer viewStepTimer_;
     std::function<QString()> chooseFile_;
     std::function<bool(const QString&)> openReport_;
     std::function<std::optional<assessment::AcceptanceSettings>(
