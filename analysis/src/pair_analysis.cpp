@@ -3,6 +3,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "analysis/file_digest.h"
@@ -159,8 +160,17 @@ PairResult PairResult::narrowedCopy() const {
     copy.chainage = chainage;
     copy.pieces = pieces;
     copy.gaps = gaps;
-    for (const RailResult& r : rails) {
-        copy.rails.push_back(r.narrowedCopy());
+    // Each rail on a core of its own.
+    std::vector<std::future<RailResult>> narrowed;
+    for (std::size_t i = 1; i < rails.size(); ++i) {
+        narrowed.push_back(
+            std::async(std::launch::async, [this, i] { return rails[i].narrowedCopy(); }));
+    }
+    if (!rails.empty()) {
+        copy.rails.push_back(rails.front().narrowedCopy());
+    }
+    for (auto& rail : narrowed) {
+        copy.rails.push_back(rail.get());
     }
     return copy;
 }
@@ -179,7 +189,11 @@ void PairAnalysis::EngineDeleter::operator()(KestovaEngine* engine) const {
     KestovaDestroyEngine(engine);
 }
 
-PairAnalysis::PairAnalysis() : engine_(KestovaCreateEngine()) {}
+PairAnalysis::PairAnalysis() {
+    for (auto& engine : engines_) {
+        engine.reset(KestovaCreateEngine());
+    }
+}
 PairAnalysis::~PairAnalysis() = default;
 PairAnalysis::PairAnalysis(PairAnalysis&&) noexcept = default;
 PairAnalysis& PairAnalysis::operator=(PairAnalysis&&) noexcept = default;
@@ -221,38 +235,59 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
         // Analysing the chosen file again would draw its rail twice.
         paths.push_back(*pair->files.other);
     }
-    // Reserved whole: a rail's arrays stay where they are once collected.
-    pair->rails.reserve(paths.size());
-    Collector collector;
-    collector.pair = pair;
-    collector.forward = &forward;
-    KestovaHostWindow window{&Collector::deliver, &collector};
-    const KestovaArrayBuffers room{&Collector::provide, &collector};
-    // The files' digests (what the run library knows them by) are read on
-    // another core while the engine reads the same bytes from the cache.
+    // Reserved whole: a rail's arrays stay where they are once collected,
+    // and each rail's engine writes into its own.
+    pair->rails.resize(paths.size());
+    // The rails' messages reach the caller one at a time.
+    std::mutex forwarding;
+    const SharedForward serialised =
+        forward
+            ? SharedForward([&](const PanelMessage& message, std::intptr_t lparam,
+                                const std::shared_ptr<const PairResult>& result, std::size_t rail) {
+                  const std::lock_guard lock(forwarding);
+                  forward(message, lparam, result, rail);
+              })
+            : SharedForward();
+    // The files' digests (what the run library knows them by) are read
+    // beside the engines reading the same bytes from the cache.
     std::vector<std::future<std::string>> digests;
     for (const std::string& path : paths) {
         digests.push_back(std::async(std::launch::async, fileSha256, path));
     }
-    for (const std::string& path : paths) {
-        collector.railIndex = pair->rails.size();
-        RailResult& rail = pair->rails.emplace_back();
-        rail.path = path;
+    // Each rail on an engine of its own, the second on another core.
+    const auto analyseRail = [&](std::size_t index) {
+        Collector collector;
+        collector.pair = pair;
+        collector.forward = &serialised;
+        collector.railIndex = index;
+        RailResult& rail = pair->rails[index];
+        rail.path = paths[index];
         collector.rail = &rail;
+        KestovaHostWindow window{&Collector::deliver, &collector};
+        const KestovaArrayBuffers room{&Collector::provide, &collector};
         // 3#'s place is the box's own: the right box's for a right rail.
         const std::optional<double> offset =
-            recording::sideOfRecording(path) == recording::RailSide::Right
+            recording::sideOfRecording(rail.path) == recording::RailSide::Right
                 ? inversion_.rightSensor3OffsetMm
                 : inversion_.leftSensor3OffsetMm;
         const KestovaOptions options{inversion_.inversion,
                                      offset.value_or(std::numeric_limits<double>::quiet_NaN())};
-        rail.result = engine_ ? KestovaAnalyseInto(engine_.get(), &window, path.c_str(),
-                                                   thresholds.data(), &options, &room)
-                              : KESTOVA_OUT_OF_MEMORY;
+        KestovaEngine* engine = engines_[index].get();
+        rail.result = engine != nullptr ? KestovaAnalyseInto(engine, &window, rail.path.c_str(),
+                                                             thresholds.data(), &options, &room)
+                                        : KESTOVA_OUT_OF_MEMORY;
+        // The pair holds its arrays: the engine keeps only what it prepared
+        // for the length, not its working arrays.
+        KestovaReleaseArrays(engine);
+    };
+    std::future<void> other;
+    if (paths.size() > 1) {
+        other = std::async(std::launch::async, analyseRail, 1);
     }
-    // The pair holds its arrays: the engine keeps only what it prepared for
-    // the length, not its working arrays.
-    KestovaReleaseArrays(engine_.get());
+    analyseRail(0);
+    if (other.valid()) {
+        other.get();
+    }
     for (std::size_t i = 0; i < digests.size(); ++i) {
         pair->rails[i].sha256 = digests[i].get();
     }

@@ -1,5 +1,6 @@
 #include "analysis/pair_assessment.h"
 
+#include <future>
 #include <vector>
 
 namespace sundrel::analysis {
@@ -64,11 +65,27 @@ assessment::PairAssessment assessPair(const PairResult& pair,
                                       const assessment::AcceptanceSettings& settings) {
     assessment::PairAssessment assessment;
     assessment.settings = settings;
-    assessment::RoughnessAnalyser analyser;
+    std::vector<const RailResult*> rails;
     for (const recording::RailSide side : {recording::RailSide::Left, recording::RailSide::Right}) {
         if (const RailResult* rail = pair.rail(side); rail != nullptr && rail->analysed()) {
-            assessment.rails.push_back(judgeRail(*rail, settings, analyser));
+            rails.push_back(rail);
         }
+    }
+    // The rails are judged at once, each with a spectrum analyser of its own
+    // (the analysers' plans are made under FFTW's planner lock).
+    const auto judge = [&settings](const RailResult* rail) {
+        assessment::RoughnessAnalyser analyser;
+        return judgeRail(*rail, settings, analyser);
+    };
+    std::future<assessment::RailAssessment> second;
+    if (rails.size() > 1) {
+        second = std::async(std::launch::async, judge, rails[1]);
+    }
+    if (!rails.empty()) {
+        assessment.rails.push_back(judge(rails[0]));
+    }
+    if (second.valid()) {
+        assessment.rails.push_back(second.get());
     }
     assessment.chainage = pair.chainage;
     return assessment;

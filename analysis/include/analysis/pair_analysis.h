@@ -113,9 +113,10 @@ struct SharedWaveform {
 };
 
 // Runs the engine over a recording pair and collects what it sends. Each
-// object has an engine of its own, which keeps what it prepared for one
-// record length from call to call (keep the object for pair after pair);
-// separate objects analyse at once on separate threads.
+// object has an engine of its own per rail, which keeps what it prepared
+// for one record length from call to call (keep the object for pair after
+// pair); the two rails are analysed at once, on two threads, and separate
+// objects analyse at once on separate threads.
 class PairAnalysis {
 public:
     PairAnalysis();
@@ -123,8 +124,9 @@ public:
     PairAnalysis(PairAnalysis&&) noexcept;
     PairAnalysis& operator=(PairAnalysis&&) noexcept;
 
-    // Each engine message after it was collected, in the order the engine
-    // sent it (the windows forward it to their views). Valid during the call.
+    // Each engine message after it was collected, in the order the rail's
+    // engine sent it (the windows forward it to their views); the two rails'
+    // messages come one at a time, interleaved. Valid during the call.
     using Forward = std::function<void(const PanelMessage& message, std::intptr_t lparam)>;
 
     // How the pairs that follow are inverted.
@@ -154,7 +156,9 @@ private:
     struct EngineDeleter {
         void operator()(KestovaEngine* engine) const;
     };
-    std::unique_ptr<KestovaEngine, EngineDeleter> engine_;
+    // One per rail: the rails of a pair are analysed at once, and each
+    // engine keeps what it prepared for its rail (its box's 3# too).
+    std::array<std::unique_ptr<KestovaEngine, EngineDeleter>, 2> engines_;
     InversionChoice inversion_;
 };
 

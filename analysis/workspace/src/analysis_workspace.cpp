@@ -111,12 +111,17 @@ void AnalysisWorkspace::analyse(AnalyseRequest request) {
     submit(text("分析 ") + chosen, [this, request = std::move(request)] {
         progressFromWorker("分析钢轨数据…", 5);
         analysis_.setInversion(request.inversion);
+        // The rails are analysed at once: the bar moves as each one ends.
+        int railsDone = 0;
         std::shared_ptr<const PairResult> analysed = analysis_.analyseShared(
             request.chosen, request.thresholds,
-            [&](const PanelMessage&, std::intptr_t, const std::shared_ptr<const PairResult>&,
-                std::size_t rail) {
-                progressFromWorker(rail == 0 ? "分析钢轨数据…" : "分析另一股钢轨…",
-                                   rail == 0 ? 10 : 35);
+            [&](const PanelMessage& message, std::intptr_t,
+                const std::shared_ptr<const PairResult>&, std::size_t) {
+                if (message.code == KESTOVA_CODE_SECTIONS) {
+                    ++railsDone;
+                    progressFromWorker(railsDone == 1 ? "分析另一股钢轨…" : "分析完成",
+                                       railsDone == 1 ? 35 : 55);
+                }
             });
         // Placed by the km-post correction and chainage the library keeps,
         // before anyone sees it.
