@@ -11,6 +11,7 @@
 
 #include "platform/xlsx_address.h"
 #include "platform/xlsx_text.h"
+#include "xlsx_xml.h"
 
 namespace sundrel::platform {
 namespace {
@@ -20,11 +21,6 @@ namespace {
 constexpr std::array<std::string_view, 9> kBeforeMergeCells = {
     "sheetData",  "sheetCalcPr", "sheetProtection", "protectedRanges", "scenarios",
     "autoFilter", "sortState",   "dataConsolidate", "customSheetViews"};
-
-// Parse flags that keep the part as written: whitespace between elements,
-// comments, processing instructions and the declaration survive a save.
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata |
-                                 pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 
 std::optional<int> parseNumber(std::string_view text) {
     int value = 0;
@@ -40,15 +36,6 @@ bool isTrue(const pugi::xml_attribute& attribute) {
     return value == "1" || value == "true";
 }
 
-pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view localName) {
-    for (const pugi::xml_node child : parent.children()) {
-        if (child.type() == pugi::node_element && xlsxLocalName(child.name()) == localName) {
-            return child;
-        }
-    }
-    return {};
-}
-
 struct ColumnStyle {
     int first = 0;  // 0-based, inclusive
     int last = 0;
@@ -59,13 +46,6 @@ CellRange unite(const CellRange& a, const CellRange& b) {
     return {{std::min(a.first.row, b.first.row), std::min(a.first.column, b.first.column)},
             {std::max(a.last.row, b.last.row), std::max(a.last.column, b.last.column)}};
 }
-
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, std::size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
 
 }  // namespace
 
@@ -135,7 +115,7 @@ bool XlsxSheet::Impl::indexRows() {
     }
     // A blank sheet's dimension says "A1"; that corner is not content.
     const auto dimension =
-        parseRangeAddress(childNamed(worksheet, "dimension").attribute("ref").value());
+        parseRangeAddress(xlsxChildNamed(worksheet, "dimension").attribute("ref").value());
     if (dimension && usedRange) {
         usedRange = unite(*usedRange, *dimension);
     }
@@ -248,14 +228,14 @@ void XlsxSheet::Impl::widenSpans(pugi::xml_node rowNode, int column) const {
 void XlsxSheet::Impl::widenDimension(int rowIndex, int column) {
     const CellRange cellRange{{rowIndex, column}, {rowIndex, column}};
     usedRange = usedRange ? unite(*usedRange, cellRange) : cellRange;
-    pugi::xml_attribute ref = childNamed(worksheet, "dimension").attribute("ref");
+    pugi::xml_attribute ref = xlsxChildNamed(worksheet, "dimension").attribute("ref");
     if (ref) {  // the element is optional; without it there is nothing to keep right
         ref = rangeAddress(*usedRange).c_str();
     }
 }
 
 pugi::xml_node XlsxSheet::Impl::mergeCells(bool create) {
-    pugi::xml_node found = childNamed(worksheet, "mergeCells");
+    pugi::xml_node found = xlsxChildNamed(worksheet, "mergeCells");
     if (found || !create) {
         return found;
     }
@@ -278,7 +258,7 @@ XlsxSheet::~XlsxSheet() = default;
 
 std::unique_ptr<XlsxSheet> XlsxSheet::fromXml(std::string_view xml, SharedStrings sharedStrings) {
     auto impl = std::make_unique<Impl>();
-    if (!impl->document.load_buffer(xml.data(), xml.size(), kParseFlags, pugi::encoding_auto)) {
+    if (!impl->document.load_buffer(xml.data(), xml.size(), kXlsxParseFlags, pugi::encoding_auto)) {
         return nullptr;
     }
     impl->worksheet = impl->document.document_element();
@@ -288,7 +268,7 @@ std::unique_ptr<XlsxSheet> XlsxSheet::fromXml(std::string_view xml, SharedString
     }
     impl->prefix =
         std::string(rootName.substr(0, rootName.size() - std::string_view("worksheet").size()));
-    impl->sheetData = childNamed(impl->worksheet, "sheetData");
+    impl->sheetData = xlsxChildNamed(impl->worksheet, "sheetData");
     if (!impl->sheetData || !impl->indexRows()) {
         return nullptr;
     }
@@ -405,9 +385,9 @@ std::string XlsxSheet::text(int row, int column) const {
     }
     const std::string_view type = cellNode.attribute("t").value();
     if (type == "inlineStr") {
-        return xlsxItemText(childNamed(cellNode, "is"));
+        return xlsxItemText(xlsxChildNamed(cellNode, "is"));
     }
-    const std::string_view value = childNamed(cellNode, "v").text().get();
+    const std::string_view value = xlsxChildNamed(cellNode, "v").text().get();
     if (type == "s") {
         const auto index = parseNumber(value);
         const auto& items = impl_->sharedStrings;
@@ -434,7 +414,7 @@ bool XlsxSheet::modified() const {
 }
 
 std::string XlsxSheet::toXml() const {
-    StringWriter writer;
+    XlsxStringWriter writer;
     impl_->document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.text;
 }

@@ -7,21 +7,10 @@
 #include <vector>
 
 #include "platform/xlsx_text.h"
+#include "xlsx_xml.h"
 
 namespace sundrel::platform {
 namespace {
-
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata |
-                                 pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-
-pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view localName) {
-    for (const pugi::xml_node child : parent.children()) {
-        if (child.type() == pugi::node_element && xlsxLocalName(child.name()) == localName) {
-            return child;
-        }
-    }
-    return {};
-}
 
 std::vector<pugi::xml_node> childrenNamed(const pugi::xml_node& parent,
                                           std::string_view localName) {
@@ -51,13 +40,6 @@ void setCount(pugi::xml_node list, std::size_t count) {
     attribute = static_cast<unsigned>(count);
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, std::size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
-
 }  // namespace
 
 struct XlsxStyles::Impl {
@@ -79,7 +61,7 @@ XlsxStyles::~XlsxStyles() = default;
 
 std::unique_ptr<XlsxStyles> XlsxStyles::fromXml(std::string_view xml) {
     auto impl = std::make_unique<Impl>();
-    if (!impl->document.load_buffer(xml.data(), xml.size(), kParseFlags, pugi::encoding_auto)) {
+    if (!impl->document.load_buffer(xml.data(), xml.size(), kXlsxParseFlags, pugi::encoding_auto)) {
         return nullptr;
     }
     const pugi::xml_node root = impl->document.document_element();
@@ -89,8 +71,8 @@ std::unique_ptr<XlsxStyles> XlsxStyles::fromXml(std::string_view xml) {
     }
     impl->prefix =
         std::string(rootName.substr(0, rootName.size() - std::string_view("styleSheet").size()));
-    impl->fills = childNamed(root, "fills");
-    impl->cellXfs = childNamed(root, "cellXfs");
+    impl->fills = xlsxChildNamed(root, "fills");
+    impl->cellXfs = xlsxChildNamed(root, "cellXfs");
     if (!impl->fills || !impl->cellXfs) {
         return nullptr;
     }
@@ -153,11 +135,11 @@ std::optional<std::uint32_t> XlsxStyles::solidFill(unsigned style) const {
     if (!fillIndex || *fillIndex >= fills.size()) {
         return std::nullopt;
     }
-    const pugi::xml_node pattern = childNamed(fills[*fillIndex], "patternFill");
+    const pugi::xml_node pattern = xlsxChildNamed(fills[*fillIndex], "patternFill");
     if (std::string_view(pattern.attribute("patternType").value()) != "solid") {
         return std::nullopt;
     }
-    const std::string_view argb = childNamed(pattern, "fgColor").attribute("rgb").value();
+    const std::string_view argb = xlsxChildNamed(pattern, "fgColor").attribute("rgb").value();
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(argb.data(), argb.data() + argb.size(), value, 16);
     if (argb.size() != 8 || error != std::errc() || end != argb.data() + argb.size()) {
@@ -171,7 +153,7 @@ bool XlsxStyles::modified() const {
 }
 
 std::string XlsxStyles::toXml() const {
-    StringWriter writer;
+    XlsxStringWriter writer;
     impl_->document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.text;
 }
