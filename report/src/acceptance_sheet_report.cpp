@@ -43,7 +43,7 @@ std::string lengthsText(const runs::AcceptanceSheet& sheet) {
     return text;
 }
 
-std::string verdictText(const runs::AcceptanceSheet& sheet) {
+std::string sheetVerdictText(const runs::AcceptanceSheet& sheet) {
     return std::string("验收结论：") + (sheet.passes ? "合格" : "不合格");
 }
 
@@ -69,7 +69,7 @@ void compose(ReportPages& pages, const runs::AcceptanceSheet& sheet) {
                    [&](std::size_t r, std::size_t c) { return texts.failing(r, c); }, small),
                small);
     placeText(pages, qtext(lengthsText(sheet)), body, 4);
-    placeText(pages, qtext(verdictText(sheet)), reportFont(110, true), 24);
+    placeText(pages, qtext(sheetVerdictText(sheet)), reportFont(110, true), 24);
     for (const char* role : kSignatures) {
         placeText(pages,
                   core::uiText("%1（签字）：____________________    日期：____________")
@@ -171,7 +171,7 @@ std::optional<std::string> sheetWorkbook(const runs::AcceptanceSheet& sheet) {
     }
     page.rows.emplace_back();
     page.rows.push_back({lengthsText(sheet)});
-    page.rows.push_back({verdictText(sheet)});
+    page.rows.push_back({sheetVerdictText(sheet)});
     for (const char* role : kSignatures) {
         page.rows.push_back({std::string(role) + "（签字）", "", "日期", ""});
     }
