@@ -1,7 +1,8 @@
-// Window-thread time from the open command to the last view filled, for a
-// pair of 10 km recordings, in the real main window (offscreen): the pair
-// opened again (the engine kept what it prepared for its length), its first
-// open, and then a pair of another length, as a crew's next recording is:
+// Window-thread time from the open command to the last view filled (and to
+// the pair stored with its history traced), for a pair of 10 km
+// recordings, in the real main window (offscreen): the pair opened again
+// (the engines kept what they prepared for its length), its first open,
+// and then a pair of another length, as a crew's next recording is:
 // 500 009 frames, a prime, whose inversion is prepared as a convolution.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench [METRES [--library URL]]
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -103,18 +105,39 @@ int main(int argc, char** argv) {
         longestGapMs = std::max(longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
         sinceTick.restart();
     });
+    // The views are filled once the judgement was delivered and every view
+    // step taken; the store and the history may still be under way.
+    bool judged = false;
+    std::optional<std::chrono::steady_clock::time_point> viewsFilled;
+    QObject::connect(&panel->workspace(), &sundrel::analysis::AnalysisWorkspace::pairAssessed,
+                     [&] { judged = true; });
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (judged && !viewsFilled && !panel->viewsPending()) {
+            viewsFilled = std::chrono::steady_clock::now();
+        }
+    });
     double best = 1e300;
     double first = 0;
+    double bestViews = 1e300;
     for (int run = 0; run < 4; ++run) {
+        judged = false;
+        viewsFilled.reset();
         const auto start = std::chrono::steady_clock::now();
         sinceTick.start();
         ticker.start(1);
+        watcher.start(1);
         panel->analyseFile(QString::fromStdString(pair.leftPath));
         panel->waitForAnalysis();
         ticker.stop();
+        watcher.stop();
         const auto end = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         (run == 0 ? first : best) = run == 0 ? ms : std::min(best, ms);
+        if (run > 0 && viewsFilled) {
+            bestViews = std::min(
+                bestViews, std::chrono::duration<double, std::milli>(*viewsFilled - start).count());
+        }
         QApplication::processEvents();
     }
     const auto [shown, peak] = residentMb();
@@ -134,9 +157,10 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
     }
     std::printf(
-        "open to last view filled, two %.0f km recordings (%zu frames each): %.0f ms; the first "
-        "open, while the engine prepares for the length, %.0f ms\n",
-        plan.lengthM / 1000, pair.frames, best, first);
+        "open to last view filled, two %.0f km recordings (%zu frames each): %.0f ms; with the "
+        "pair stored and its history traced %.0f ms; the first open, while the engines prepare "
+        "for the length, %.0f ms\n",
+        plan.lengthM / 1000, pair.frames, bestViews, best, first);
     std::printf("then a pair of another length (%zu frames each): %.0f ms\n", anotherFrames,
                 another);
     std::printf(

@@ -98,6 +98,8 @@ public:
     // Turns the event loop until the analyses asked for are shown (the
     // command line, tests and benchmarks); false when time ran out.
     bool waitForAnalysis(int timeoutMs = 600000);
+    // Views still to be filled with what the workspace delivered.
+    bool viewsPending() const { return !viewSteps_.empty(); }
     AnalysisWorkspace& workspace() const { return *workspace_; }
     void exportReport();
     // The printed report of the pair shown, beside the workbook: Report/<start time>.pdf.
