@@ -8,6 +8,16 @@ target_compile_options(sundrel_build_flags INTERFACE
     -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wformat=2
     $<$<BOOL:${SUNDREL_WARNINGS_AS_ERRORS}>:-Werror>)
 
+# The sanitizer and package builds compile each target's sources a few to a
+# file (CMAKE_UNITY_BUILD in their presets), which halves CI's compiling.
+# There a source's classes look to GCC as if declared in a header, and it
+# would warn of every one holding a type from the source's anonymous
+# namespace; the normal build still checks that.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(sundrel_build_flags INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 if(SUNDREL_SANITIZE)
     set(_sanitize_flags -fsanitize=${SUNDREL_SANITIZE} -fno-omit-frame-pointer
         -fno-sanitize-recover=all)

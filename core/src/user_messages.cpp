@@ -7,8 +7,8 @@ namespace sundrel::core {
 namespace {
 
 UserMessageSink& sink() {
-    static UserMessageSink current;
-    return current;
+    static UserMessageSink installed;
+    return installed;
 }
 
 }  // namespace

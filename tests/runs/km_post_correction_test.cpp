@@ -20,7 +20,7 @@ using Kind = LibraryLocation::Kind;
 // 2 km of track with a corrugated stretch on each rail (the left one 1 200
 // to 1 300 m into the run); no roughness, which the synthetic recorder
 // makes slowly.
-synth::RecordingPlan track(const std::string& startTime, double startM, bool forward = true) {
+synth::RecordingPlan trackAt(const std::string& startTime, double startM, bool forward = true) {
     synth::RecordingPlan p = testing::plan(startTime, startM, 2000);
     p.forward = forward;
     p.left.corrugations = {{60, 0.04, 1200, 1300}};
@@ -99,13 +99,13 @@ void expectSameComparison(const RunComparison& a, const RunComparison& b) {
 
 TEST(KmPostCorrection, AMistypedStartCorrectedIsTheRightRecording) {
     const sundrel::testing::ScratchFolder scratch;
-    const Judged before = judged(track("20260101080000", 12000), scratch.file("before"));
-    const Judged right = judged(track("20260601080000", 12000), scratch.file("right"));
+    const Judged before = judged(trackAt("20260101080000", 12000), scratch.file("before"));
+    const Judged right = judged(trackAt("20260601080000", 12000), scratch.file("right"));
     chainage::RunCorrection correction;
     correction.start = chainage::parsePost("K12+000");
     // Typed K11+000 instead of K12+000.
     const Judged mistyped =
-        judged(track("20260601080000", 11000), scratch.file("mistyped"), correction);
+        judged(trackAt("20260601080000", 11000), scratch.file("mistyped"), correction);
     expectSameJudgement(mistyped, right);
     EXPECT_EQ(mistyped.pair.rails[0].sections[0].range, std::string("12+0-->12+100"));
     expectSameComparison(compareRuns(before.run, mistyped.run), compareRuns(before.run, right.run));
@@ -113,13 +113,13 @@ TEST(KmPostCorrection, AMistypedStartCorrectedIsTheRightRecording) {
 
 TEST(KmPostCorrection, AWrongDirectionCorrectedIsTheRightRecording) {
     const sundrel::testing::ScratchFolder scratch;
-    const Judged before = judged(track("20260101080000", 14000, false), scratch.file("before"));
-    const Judged right = judged(track("20260601080000", 14000, false), scratch.file("right"));
+    const Judged before = judged(trackAt("20260101080000", 14000, false), scratch.file("before"));
+    const Judged right = judged(trackAt("20260601080000", 14000, false), scratch.file("right"));
     chainage::RunCorrection correction;
     correction.forward = false;
     // The switch was left on 前进: the header and trailer say K14 to K16.
     const Judged wrong =
-        judged(track("20260601080000", 14000, true), scratch.file("wrong"), correction);
+        judged(trackAt("20260601080000", 14000, true), scratch.file("wrong"), correction);
     expectSameJudgement(wrong, right);
     EXPECT_EQ(wrong.run.forward, false);
     EXPECT_NEAR(wrong.run.endM, 12000, 1e-6);
@@ -130,7 +130,7 @@ TEST(KmPostCorrection, MarkersPlaceARunWhoseWheelSlipped) {
     const sundrel::testing::ScratchFolder scratch;
     // Over the second kilometre each frame covered 2 % more track than it
     // counted; the crew read the km stones as they passed them.
-    synth::RecordingPlan slipping = track("20260601080000", 12000);
+    synth::RecordingPlan slipping = trackAt("20260601080000", 12000);
     slipping.slipFromM = 1000;
     slipping.slipScale = 1.02;
     slipping.typedEndM = 12000 + 1000 + 1000 * 1.02;
@@ -163,7 +163,7 @@ TEST(KmPostCorrection, ALongChainPutsEveryLaterSectionAndStretchAtItsPost) {
     ASSERT_TRUE(table);
     // From K11+500 over the long K12 to K13+500: 2 012.4 m of track, the
     // left rail corrugated from K13+100 to K13+200 (1 612.4 m into the run).
-    synth::RecordingPlan crossing = track("20260601080000", 11500);
+    synth::RecordingPlan crossing = trackAt("20260601080000", 11500);
     crossing.lengthM = 2012.4;
     crossing.left.corrugations = {{60, 0.04, 1612.4, 1712.4}};
     crossing.typedEndM = 13500;
@@ -205,7 +205,7 @@ protected:
 };
 
 TEST_P(KmPostLibraryTest, CorrectionsAreKeptUndoneAndAppliedWithoutTouchingTheRecordings) {
-    const synth::RecordingPlan plan = track("20260601080000", 11000);
+    const synth::RecordingPlan plan = trackAt("20260601080000", 11000);
     const auto files = synth::writeRecordingPair(plan, scratch_.file("run"));
     const std::string leftDigest = analysis::fileSha256(files.leftPath);
     const std::string rightDigest = analysis::fileSha256(files.rightPath);
@@ -268,8 +268,8 @@ TEST_P(KmPostLibraryTest, EachLineKeepsItsChainage) {
 // and names its sections by the new posts; the old table puts all back.
 TEST_P(KmPostLibraryTest, RunsStoredBeforeFollowTheLinesNewChainage) {
     std::string error;
-    const Judged beyond = judged(track("20260601080000", 15000), scratch_.file("beyond"));
-    const Judged across = judged(track("20260602080000", 12500), scratch_.file("across"));
+    const Judged beyond = judged(trackAt("20260601080000", 15000), scratch_.file("beyond"));
+    const Judged across = judged(trackAt("20260602080000", 12500), scratch_.file("across"));
     const std::int64_t beyondId = library_->store(beyond.run, error);
     const std::int64_t acrossId = library_->store(across.run, error);
     ASSERT_TRUE(beyondId != 0 && acrossId != 0) << error;
@@ -283,7 +283,7 @@ TEST_P(KmPostLibraryTest, RunsStoredBeforeFollowTheLinesNewChainage) {
     EXPECT_EQ(remap.crossing, std::vector<std::int64_t>{acrossId});
 
     const StoredRun expected =
-        judged(track("20260601080000", 15000), scratch_.file("again"), {}, *table).run;
+        judged(trackAt("20260601080000", 15000), scratch_.file("again"), {}, *table).run;
     const auto moved = library_->load(beyondId, true, &error);
     ASSERT_TRUE(moved) << error;
     EXPECT_NEAR(moved->startM, expected.startM, 1e-6);

@@ -28,7 +28,7 @@ synth::RecordingPlan piece(const std::string& startTime, double fromM, double to
     return p;
 }
 
-struct Judged {
+struct JudgedPair {
     analysis::PairResult pair;
     assessment::PairAssessment assessment;
 };
@@ -40,13 +40,13 @@ analysis::PairResult analysed(const synth::RecordingPlan& plan, const std::strin
     return analysis::PairAnalysis().analyse(files.leftPath, kLimits);
 }
 
-Judged judgedOf(analysis::PairResult pair) {
-    Judged j{std::move(pair), {}};
+JudgedPair judgedOf(analysis::PairResult pair) {
+    JudgedPair j{std::move(pair), {}};
     j.assessment = analysis::assessPair(j.pair, assessment::defaultAcceptanceSettings());
     return j;
 }
 
-Judged joined(std::vector<analysis::PairResult> pieces) {
+JudgedPair joined(std::vector<analysis::PairResult> pieces) {
     std::string error;
     auto pair = analysis::joinPairs(std::move(pieces), {}, error);
     EXPECT_TRUE(pair) << error;
@@ -55,7 +55,7 @@ Judged joined(std::vector<analysis::PairResult> pieces) {
 
 // Sections at the same km-posts with the same verdicts, and stretches
 // within a sample.
-void expectSameRun(const Judged& a, const Judged& b) {
+void expectSameRun(const JudgedPair& a, const JudgedPair& b) {
     ASSERT_EQ(a.pair.rails.size(), b.pair.rails.size());
     for (std::size_t r = 0; r < a.pair.rails.size(); ++r) {
         const auto& x = a.pair.rails[r];
@@ -88,7 +88,7 @@ void expectSameRun(const Judged& a, const Judged& b) {
 
 TEST(RunJoining, ThreePiecesOfOneNightAreOneContinuousRecording) {
     const sundrel::testing::ScratchFolder scratch;
-    const Judged whole =
+    const JudgedPair whole =
         judgedOf(analysed(piece("20261210220000", 0, 2000), scratch.file("whole")));
     // Stopped for a train and again at a turnout, each time started a
     // little behind where it stopped; given in any order.
@@ -96,7 +96,7 @@ TEST(RunJoining, ThreePiecesOfOneNightAreOneContinuousRecording) {
     pieces.push_back(analysed(piece("20261210234000", 1400, 2000), scratch.file("night")));
     pieces.push_back(analysed(piece("20261210220000", 0, 750), scratch.file("night")));
     pieces.push_back(analysed(piece("20261210230000", 700, 1450), scratch.file("night")));
-    const Judged night = joined(std::move(pieces));
+    const JudgedPair night = joined(std::move(pieces));
     expectSameRun(night, whole);
     ASSERT_EQ(night.pair.pieces.size(), 3u);
     EXPECT_TRUE(night.pair.gaps.empty());
@@ -110,7 +110,7 @@ TEST(RunJoining, AGapStaysAGapThatNoSectionStraddles) {
     std::vector<analysis::PairResult> pieces;
     pieces.push_back(analysed(piece("20261210220000", 0, 1350), scratch.file("night")));
     pieces.push_back(analysed(piece("20261210230000", 1410, 2000), scratch.file("night")));
-    const Judged night = joined(std::move(pieces));
+    const JudgedPair night = joined(std::move(pieces));
     ASSERT_EQ(night.pair.gaps.size(), 1u);
     EXPECT_NEAR(night.pair.gaps[0].fromM, kStartM + 1350 - kStepM, kStepM);
     EXPECT_NEAR(night.pair.gaps[0].toM, kStartM + 1410, kStepM);
@@ -129,14 +129,15 @@ TEST(RunJoining, AGapStaysAGapThatNoSectionStraddles) {
     EXPECT_STREQ(sections[13].range, "13+300-->13+350");
     EXPECT_STREQ(sections[14].range, "13+410-->13+500");
     EXPECT_STREQ(sections[15].range, "13+500-->13+600");
-    EXPECT_NE(analysis::joinSummary(night.pair).find("间断 K13+349.98–K13+410.00"), std::string::npos)
+    EXPECT_NE(analysis::joinSummary(night.pair).find("间断 K13+349.98–K13+410.00"),
+              std::string::npos)
         << analysis::joinSummary(night.pair);
 }
 
 TEST(RunJoining, ALaterPieceTypedOffIsAlignedToTheEarlierByItsProfiles) {
     const sundrel::testing::ScratchFolder scratch;
     constexpr double kRoughMm = 0.01;
-    const Judged whole =
+    const JudgedPair whole =
         judgedOf(analysed(piece("20261210220000", 0, 700, 0, kRoughMm), scratch.file("whole")));
     std::vector<analysis::PairResult> pieces;
     pieces.push_back(analysed(piece("20261210220000", 0, 400, 0, kRoughMm), scratch.file("night")));
