@@ -8,6 +8,7 @@
 
 #include "analysis/file_digest.h"
 #include "core/panel_codes.h"
+#include "rails_at_once.h"
 #include "recording/raw_file_reader.h"
 
 namespace sundrel::analysis {
@@ -160,18 +161,9 @@ PairResult PairResult::narrowedCopy() const {
     copy.chainage = chainage;
     copy.pieces = pieces;
     copy.gaps = gaps;
-    // Each rail on a core of its own.
-    std::vector<std::future<RailResult>> narrowed;
-    for (std::size_t i = 1; i < rails.size(); ++i) {
-        narrowed.push_back(
-            std::async(std::launch::async, [this, i] { return rails[i].narrowedCopy(); }));
-    }
-    if (!rails.empty()) {
-        copy.rails.push_back(rails.front().narrowedCopy());
-    }
-    for (auto& rail : narrowed) {
-        copy.rails.push_back(rail.get());
-    }
+    copy.rails.resize(rails.size());
+    forEachRailAtOnce(rails.size(),
+                      [&](std::size_t i) { copy.rails[i] = rails[i].narrowedCopy(); });
     return copy;
 }
 
@@ -254,7 +246,7 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
     for (const std::string& path : paths) {
         digests.push_back(std::async(std::launch::async, fileSha256, path));
     }
-    // Each rail on an engine of its own, the second on another core.
+    // Each rail on an engine of its own and a core of its own.
     const auto analyseRail = [&](std::size_t index) {
         Collector collector;
         collector.pair = pair;
@@ -280,14 +272,7 @@ std::shared_ptr<const PairResult> PairAnalysis::analyseShared(const std::string&
         // for the length, not its working arrays.
         KestovaReleaseArrays(engine);
     };
-    std::future<void> other;
-    if (paths.size() > 1) {
-        other = std::async(std::launch::async, analyseRail, 1);
-    }
-    analyseRail(0);
-    if (other.valid()) {
-        other.get();
-    }
+    forEachRailAtOnce(paths.size(), analyseRail);
     for (std::size_t i = 0; i < digests.size(); ++i) {
         pair->rails[i].sha256 = digests[i].get();
     }

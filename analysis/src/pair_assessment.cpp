@@ -1,7 +1,8 @@
 #include "analysis/pair_assessment.h"
 
-#include <future>
 #include <vector>
+
+#include "rails_at_once.h"
 
 namespace sundrel::analysis {
 namespace {
@@ -73,20 +74,11 @@ assessment::PairAssessment assessPair(const PairResult& pair,
     }
     // The rails are judged at once, each with a spectrum analyser of its own
     // (the analysers' plans are made under FFTW's planner lock).
-    const auto judge = [&settings](const RailResult* rail) {
+    assessment.rails.resize(rails.size());
+    forEachRailAtOnce(rails.size(), [&](std::size_t i) {
         assessment::RoughnessAnalyser analyser;
-        return judgeRail(*rail, settings, analyser);
-    };
-    std::future<assessment::RailAssessment> second;
-    if (rails.size() > 1) {
-        second = std::async(std::launch::async, judge, rails[1]);
-    }
-    if (!rails.empty()) {
-        assessment.rails.push_back(judge(rails[0]));
-    }
-    if (second.valid()) {
-        assessment.rails.push_back(second.get());
-    }
+        assessment.rails[i] = judgeRail(*rails[i], settings, analyser);
+    });
     assessment.chainage = pair.chainage;
     return assessment;
 }
