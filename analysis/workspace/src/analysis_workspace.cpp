@@ -1,8 +1,9 @@
 #include "analysis/workspace/analysis_workspace.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 #include <exception>
 #include <utility>
 
@@ -86,12 +87,17 @@ void AnalysisWorkspace::sayFromWorker(const std::string& message) {
 }
 
 bool AnalysisWorkspace::waitUntilIdle(int timeoutMs) {
+    // The loop sleeps until an event comes: turning it without pause would
+    // take a core from the worker it waits for.
     const QDeadlineTimer deadline(timeoutMs);
     while (busy()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop loop;
+        connect(this, &AnalysisWorkspace::busyChanged, &loop, &QEventLoop::quit);
+        QTimer::singleShot(deadline.remainingTime(), &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
