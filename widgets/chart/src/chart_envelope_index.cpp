@@ -46,28 +46,31 @@ void ChartEnvelopeIndex::rebuild(ChartPoints points) {
     append(points, points.size());
 }
 
-void ChartEnvelopeIndex::noteAppended(const SChartXYPoint& previous, const SChartXYPoint& point) {
-    if (!(point.X >= previous.X)) {
-        increasing_ = false;
-    }
-    if (!(point.X <= previous.X)) {
-        decreasing_ = false;
-    }
-}
-
 void ChartEnvelopeIndex::append(ChartPoints points, std::size_t count) {
     if (!valid_) {
         return;  // rebuilt from all points on the next use
     }
     assert(count <= points.size() && points.size() == size() + count);
-    for (std::size_t i = points.size() - count; i < points.size(); ++i) {
-        const SChartXYPoint& p = points[i];
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
-            ++nonFinite_;
+    if (count > 0) {
+        const std::size_t from = points.size() - count;
+        // The first point ever has no point before it to be compared with.
+        const std::size_t compared = std::max<std::size_t>(from, 1);
+        std::size_t nonFinite = 0;
+        if (from == 0) {
+            nonFinite += !(std::isfinite(points.x(0)) && std::isfinite(points.y(0)));
         }
-        if (i > 0) {
-            noteAppended(points[i - 1], p);
-        }
+        double previousX = compared <= points.size() ? points.x(compared - 1) : 0;
+        bool increasing = increasing_;
+        bool decreasing = decreasing_;
+        points.forEach(compared, points.size(), [&](double x, double y) {
+            nonFinite += !(std::isfinite(x) && std::isfinite(y));
+            increasing &= x >= previousX;
+            decreasing &= x <= previousX;
+            previousX = x;
+        });
+        nonFinite_ += nonFinite;
+        increasing_ = increasing;
+        decreasing_ = decreasing;
     }
     end_ += count;
     extendLevels(points);
@@ -78,10 +81,8 @@ ChartYRange ChartEnvelopeIndex::summarise(ChartPoints points, std::size_t level,
     ChartYRange range = emptyRange();
     const std::size_t first = block * kFanout;
     if (level == 0) {
-        for (std::size_t i = first; i < first + kFanout; ++i) {
-            const double y = points[i - removed_].Y;
-            widen(range, y, y);
-        }
+        points.forEachY(first - removed_, first - removed_ + kFanout,
+                        [&](double y) { widen(range, y, y); });
     } else {
         const Level& below = levels_[level - 1];
         for (std::size_t i = first; i < first + kFanout; ++i) {
@@ -138,10 +139,7 @@ ChartYRange ChartEnvelopeIndex::range(ChartPoints points, std::size_t first,
     ChartYRange range = emptyRange();
     const auto take = [&](std::size_t level, std::size_t from, std::size_t to) {
         if (level == 0) {
-            for (std::size_t i = from; i < to; ++i) {
-                const double y = points[i - removed_].Y;
-                widen(range, y, y);
-            }
+            points.forEachY(from - removed_, to - removed_, [&](double y) { widen(range, y, y); });
             return;
         }
         const Level& lv = levels_[level - 1];

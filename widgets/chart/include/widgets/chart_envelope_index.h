@@ -68,7 +68,6 @@ private:
         std::deque<ChartYRange> entries;
     };
 
-    void noteAppended(const SChartXYPoint& previous, const SChartXYPoint& point);
     void extendLevels(ChartPoints points);
     ChartYRange summarise(ChartPoints points, std::size_t level, std::size_t block) const;
 

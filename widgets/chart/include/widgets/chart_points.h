@@ -123,6 +123,42 @@ public:
     }
     ChartPoints first(std::size_t count) const { return subspan(0, count); }
 
+    // Calls f(x, y) for points [first, end) in order, the layout decided
+    // once for the run rather than at every point (the index over millions
+    // of points is built this way).
+    template <class F>
+    void forEach(std::size_t first, std::size_t end, F&& f) const {
+        const double* x = x_ + first * stride_;
+        const std::size_t n = end - first;
+        if (yFloat_ != nullptr) {
+            const float* y = yFloat_ + first;
+            for (std::size_t i = 0; i < n; ++i) {
+                f(x[i * stride_], static_cast<double>(y[i]));
+            }
+            return;
+        }
+        const double* y = y_ + first * stride_;
+        for (std::size_t i = 0; i < n; ++i) {
+            f(x[i * stride_], y[i * stride_]);
+        }
+    }
+    // Calls f(y) for points [first, end) in order.
+    template <class F>
+    void forEachY(std::size_t first, std::size_t end, F&& f) const {
+        const std::size_t n = end - first;
+        if (yFloat_ != nullptr) {
+            const float* y = yFloat_ + first;
+            for (std::size_t i = 0; i < n; ++i) {
+                f(static_cast<double>(y[i]));
+            }
+            return;
+        }
+        const double* y = y_ + first * stride_;
+        for (std::size_t i = 0; i < n; ++i) {
+            f(y[i * stride_]);
+        }
+    }
+
     Iterator begin() const { return {*this, 0}; }
     Iterator end() const { return {*this, count_}; }
 
