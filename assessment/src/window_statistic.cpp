@@ -5,38 +5,103 @@
 
 namespace sundrel::assessment {
 
-std::vector<WaveDepth> waveDepths(std::span<const double> signal, double hysteresisMm) {
-    std::vector<std::size_t> extremes;
-    const std::size_t n = signal.size();
-    // Seeking: +1 the next peak, -1 the next valley, 0 either (at the start).
-    int seeking = 0;
-    std::size_t peak = 0;    // the highest sample since the last valley
-    std::size_t valley = 0;  // the lowest since the last peak
-    for (std::size_t i = 1; i < n; ++i) {
-        const double value = signal[i];
-        if (seeking >= 0 && value > signal[peak]) {
-            peak = i;
+WaveScanner::WaveScanner(std::span<const double> signal, double hysteresisMm)
+    : signal_(signal), hysteresisMm_(hysteresisMm) {
+    if (!signal.empty()) {
+        peakValue_ = valleyValue_ = signal[0];
+    }
+}
+
+bool WaveScanner::nextExtreme(std::size_t& extreme) {
+    const std::size_t n = signal_.size();
+    const double h = hysteresisMm_;
+    // Each state has its own loop: a record is millions of samples.
+    if (seeking_ == 0) {
+        for (; i_ < n; ++i_) {
+            const double value = signal_[i_];
+            if (value > peakValue_) {
+                peak_ = i_;
+                peakValue_ = value;
+            }
+            if (value < valleyValue_) {
+                valley_ = i_;
+                valleyValue_ = value;
+            }
+            if (peakValue_ - value > h) {
+                break;  // turned down from a peak
+            }
+            if (value - valleyValue_ > h) {
+                break;  // turned up from a valley
+            }
         }
-        if (seeking <= 0 && value < signal[valley]) {
-            valley = i;
+        if (i_ >= n) {
+            return false;
         }
-        if (seeking >= 0 && signal[peak] - value > hysteresisMm) {
-            extremes.push_back(peak);  // turned down from a peak
-            seeking = -1;
-            valley = i;
-        } else if (seeking <= 0 && value - signal[valley] > hysteresisMm) {
-            extremes.push_back(valley);  // turned up from a valley
-            seeking = 1;
-            peak = i;
+        // As at any other turn below: a peak is tried first.
+        seeking_ = peakValue_ - signal_[i_] > h ? 1 : -1;
+    } else if (seeking_ > 0) {
+        for (; i_ < n; ++i_) {
+            const double value = signal_[i_];
+            if (value > peakValue_) {
+                peak_ = i_;
+                peakValue_ = value;
+            }
+            if (peakValue_ - value > h) {
+                break;
+            }
+        }
+    } else {
+        for (; i_ < n; ++i_) {
+            const double value = signal_[i_];
+            if (value < valleyValue_) {
+                valley_ = i_;
+                valleyValue_ = value;
+            }
+            if (value - valleyValue_ > h) {
+                break;
+            }
         }
     }
+    if (i_ >= n) {
+        return false;
+    }
+    // The sample at i_ turned back from the extreme sought: the next
+    // extreme of the other kind is followed from it.
+    const double value = signal_[i_];
+    if (seeking_ > 0) {
+        extreme = peak_;
+        valley_ = i_;
+        valleyValue_ = value;
+    } else {
+        extreme = valley_;
+        peak_ = i_;
+        peakValue_ = value;
+    }
+    seeking_ = -seeking_;
+    ++i_;
+    return true;
+}
+
+bool WaveScanner::next(WaveDepth& wave) {
+    if (!started_) {
+        started_ = true;
+        hasLast_ = nextExtreme(last_);
+    }
+    std::size_t extreme = 0;
+    if (!hasLast_ || !nextExtreme(extreme)) {
+        return false;
+    }
+    wave = {(static_cast<double>(last_) + static_cast<double>(extreme)) / 2,
+            std::abs(signal_[extreme] - signal_[last_])};
+    last_ = extreme;
+    return true;
+}
+
+std::vector<WaveDepth> waveDepths(std::span<const double> signal, double hysteresisMm) {
     std::vector<WaveDepth> depths;
-    depths.reserve(extremes.empty() ? 0 : extremes.size() - 1);
-    for (std::size_t k = 1; k < extremes.size(); ++k) {
-        const std::size_t a = extremes[k - 1];
-        const std::size_t b = extremes[k];
-        depths.push_back({(static_cast<double>(a) + static_cast<double>(b)) / 2,
-                          std::abs(signal[b] - signal[a])});
+    WaveScanner scanner(signal, hysteresisMm);
+    for (WaveDepth wave; scanner.next(wave);) {
+        depths.push_back(wave);
     }
     return depths;
 }
@@ -50,7 +115,8 @@ WindowStatisticReader::WindowStatisticReader(WindowStatistic statistic,
             range_.emplace(signal, halfWidth);
             break;
         case WindowStatistic::MeanValleyDepth:
-            waves_ = waveDepths(signal, hysteresisMm);
+            scanner_.emplace(signal, hysteresisMm);
+            hasNextWave_ = scanner_->next(nextWave_);
             break;
         case WindowStatistic::Rms:
             break;
@@ -72,18 +138,32 @@ double WindowStatisticReader::operator()(std::size_t i) {
 double WindowStatisticReader::meanDepth(std::size_t i) {
     const double from = static_cast<double>(i) - static_cast<double>(halfWidth_);
     const double to = static_cast<double>(i) + static_cast<double>(halfWidth_);
-    while (endWave_ < waves_.size() && waves_[endWave_].at <= to) {
-        depthSum_ += waves_[endWave_++].depthMm;
+    bool changed = !meanKnown_;
+    while (hasNextWave_ && nextWave_.at <= to) {
+        depthSum_ += nextWave_.depthMm;
+        waves_.push_back(nextWave_);
+        hasNextWave_ = scanner_->next(nextWave_);
+        changed = true;
     }
-    while (firstWave_ < endWave_ && waves_[firstWave_].at < from) {
-        depthSum_ -= waves_[firstWave_++].depthMm;
+    while (!waves_.empty() && waves_.front().at < from) {
+        depthSum_ -= waves_.front().depthMm;
+        waves_.pop_front();
+        changed = true;
     }
-    const std::size_t count = endWave_ - firstWave_;
+    // The same waves give the same mean: the division is made only when a
+    // wave came or went, which on long waves is seldom.
+    if (!changed) {
+        return mean_;
+    }
+    meanKnown_ = true;
+    const std::size_t count = waves_.size();
     if (count == 0) {
         depthSum_ = 0;  // no rounding carried to the next waves
-        return 0;
+        mean_ = 0;
+    } else {
+        mean_ = static_cast<double>(depthSum_ / static_cast<long double>(count));
     }
-    return static_cast<double>(depthSum_ / static_cast<long double>(count));
+    return mean_;
 }
 
 double WindowStatisticReader::rms(std::size_t i) {

@@ -2,6 +2,7 @@
 // hand: a sine, random roughness, noise riding on a wave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -18,6 +19,67 @@ std::vector<double> sine(std::size_t n, double depthMm, double periodSamples, do
                std::sin(2 * std::numbers::pi * static_cast<double>(i) / periodSamples + phase);
     }
     return x;
+}
+
+// The rule for waves as first written, one loop for every state: the scan
+// the judgement uses must find exactly its extremes.
+std::vector<std::size_t> extremesByThePlainRule(const std::vector<double>& signal,
+                                                double hysteresisMm) {
+    std::vector<std::size_t> extremes;
+    int seeking = 0;
+    std::size_t peak = 0;
+    std::size_t valley = 0;
+    for (std::size_t i = 1; i < signal.size(); ++i) {
+        const double value = signal[i];
+        if (seeking >= 0 && value > signal[peak]) {
+            peak = i;
+        }
+        if (seeking <= 0 && value < signal[valley]) {
+            valley = i;
+        }
+        if (seeking >= 0 && signal[peak] - value > hysteresisMm) {
+            extremes.push_back(peak);
+            seeking = -1;
+            valley = i;
+        } else if (seeking <= 0 && value - signal[valley] > hysteresisMm) {
+            extremes.push_back(valley);
+            seeking = 1;
+            peak = i;
+        }
+    }
+    return extremes;
+}
+
+TEST(WaveDepths, TheScanFindsTheExtremesOfThePlainRule) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> roughness(0, 0.003);
+    // Rough waves, flats, a glitch left as NaN, the first sample an extreme
+    // or not; hysteresis from none to more than the waves.
+    std::vector<std::vector<double>> signals = {{}, {0.1}, {0.1, 0.1}, {0.0, 0.01, -0.01}};
+    for (double phase : {0.0, std::numbers::pi / 2, 2.0}) {
+        std::vector<double> x = sine(4000, 0.03, 37, phase);
+        for (double& value : x) {
+            value += roughness(random);
+        }
+        std::fill(x.begin() + 1000, x.begin() + 1100, 0.004);
+        x[2500] = std::nan("");
+        signals.push_back(x);
+    }
+    signals.push_back(std::vector<double>{std::nan(""), 0.1, -0.1, 0.2});
+    for (const std::vector<double>& x : signals) {
+        for (double hysteresis : {0.0, kWaveHysteresisMm, 0.01, 1.0}) {
+            const std::vector<std::size_t> expected = extremesByThePlainRule(x, hysteresis);
+            const std::vector<WaveDepth> waves = waveDepths(x, hysteresis);
+            ASSERT_EQ(waves.size(), expected.empty() ? 0 : expected.size() - 1)
+                << x.size() << " samples, hysteresis " << hysteresis;
+            for (std::size_t k = 0; k < waves.size(); ++k) {
+                const std::size_t a = expected[k];
+                const std::size_t b = expected[k + 1];
+                ASSERT_EQ(waves[k].at, (static_cast<double>(a) + static_cast<double>(b)) / 2) << k;
+                ASSERT_EQ(waves[k].depthMm, std::abs(x[b] - x[a])) << k;
+            }
+        }
+    }
 }
 
 TEST(WaveDepths, ASineIsWavesOfItsDepthPlacedBetweenItsExtremes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,6 +40,36 @@ struct WaveDepth {
 // signal never turned back from, ends no wave.
 std::vector<WaveDepth> waveDepths(std::span<const double> signal, double hysteresisMm);
 
+// The same waves one at a time, in track order, so that a window can read
+// them without an array of the record's length.
+class WaveScanner {
+public:
+    // The signal is the caller's and outlives the scanner.
+    WaveScanner(std::span<const double> signal, double hysteresisMm);
+
+    // The next wave; false once the signal has no more.
+    bool next(WaveDepth& wave);
+
+private:
+    // The next confirmed extreme's sample; false at the signal's end.
+    bool nextExtreme(std::size_t& extreme);
+
+    std::span<const double> signal_;
+    double hysteresisMm_;
+    std::size_t i_ = 1;  // the next sample to read
+    // Seeking: +1 the next peak, -1 the next valley, 0 either (at the start).
+    int seeking_ = 0;
+    // The highest sample since the last valley and the lowest since the
+    // last peak, with their values at hand.
+    std::size_t peak_ = 0;
+    std::size_t valley_ = 0;
+    double peakValue_ = 0;
+    double valleyValue_ = 0;
+    bool started_ = false;  // the first extreme was sought
+    bool hasLast_ = false;  // the last extreme confirmed, which a wave starts at
+    std::size_t last_ = 0;
+};
+
 // A band's window statistic at each sample of `signal`, read in track
 // order: the statistic over the `halfWidth` samples either side, clipped to
 // the signal. A value per call, from scratch of a chunk (range) or of the
@@ -61,11 +92,15 @@ private:
     std::span<const double> signal_;
     std::size_t halfWidth_;
     std::optional<PeakToPeakReader> range_;
-    // Mean valley depth: the waves, those in the window and their sum.
-    std::vector<WaveDepth> waves_;
-    std::size_t firstWave_ = 0;
-    std::size_t endWave_ = 0;
+    // Mean valley depth: the waves in the window, the next one after them
+    // and their sum.
+    std::optional<WaveScanner> scanner_;
+    std::deque<WaveDepth> waves_;
+    WaveDepth nextWave_;
+    bool hasNextWave_ = false;
     long double depthSum_ = 0;
+    double mean_ = 0;  // of the waves in the window when it was last asked
+    bool meanKnown_ = false;
     // RMS: the samples in the window and the sum of their squares.
     std::size_t first_ = 0;
     std::size_t end_ = 0;
