@@ -4,8 +4,11 @@
 // (the engines kept what they prepared for its length), its first open,
 // and then a pair of another length, as a crew's next recording is:
 // 500 009 frames, a prime, whose inversion is prepared as a convolution.
+// Also the processor time an open takes on all threads, and the memory it
+// touches afresh: on a shared machine these vary less than the wall time.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bench/workspace_bench [METRES [--library URL]]
+#include <sys/resource.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -46,6 +49,23 @@ std::pair<double, double> residentMb() {
     }
     return {now, peak};
 }
+
+// Processor time the process has used so far, every thread's, in ms, and
+// the pages it touched for the first time (a fresh page costs the kernel
+// more than the program's work on it).
+struct ProcessorUse {
+    double ms = 0;
+    double freshPages = 0;
+
+    static ProcessorUse now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+        };
+        return {ms(usage.ru_utime) + ms(usage.ru_stime), static_cast<double>(usage.ru_minflt)};
+    }
+};
 
 }  // namespace
 
@@ -120,10 +140,12 @@ int main(int argc, char** argv) {
     double best = 1e300;
     double first = 0;
     double bestViews = 1e300;
+    ProcessorUse leastProcessor{1e300, 0};
     for (int run = 0; run < 4; ++run) {
         judged = false;
         viewsFilled.reset();
         const auto start = std::chrono::steady_clock::now();
+        const ProcessorUse processorBefore = ProcessorUse::now();
         sinceTick.start();
         ticker.start(1);
         watcher.start(1);
@@ -132,6 +154,13 @@ int main(int argc, char** argv) {
         ticker.stop();
         watcher.stop();
         const auto end = std::chrono::steady_clock::now();
+        if (run > 0) {
+            const ProcessorUse after = ProcessorUse::now();
+            if (after.ms - processorBefore.ms < leastProcessor.ms) {
+                leastProcessor = {after.ms - processorBefore.ms,
+                                  after.freshPages - processorBefore.freshPages};
+            }
+        }
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         (run == 0 ? first : best) = run == 0 ? ms : std::min(best, ms);
         if (run > 0 && viewsFilled) {
@@ -161,6 +190,10 @@ int main(int argc, char** argv) {
         "pair stored and its history traced %.0f ms; the first open, while the engines prepare "
         "for the length, %.0f ms\n",
         plan.lengthM / 1000, pair.frames, bestViews, best, first);
+    std::printf(
+        "processor time of an open up to the pair stored, every thread's: %.0f ms (wall time "
+        "on two cores is at least half of it), %.0f MB of pages touched afresh\n",
+        leastProcessor.ms, leastProcessor.freshPages * 4096 / 1e6);
     std::printf("then a pair of another length (%zu frames each): %.0f ms\n", anotherFrames,
                 another);
     std::printf(
