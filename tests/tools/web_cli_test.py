@@ -373,7 +373,7 @@ class WebOverPostgres(unittest.TestCase):
         cls.bin = bin_
         cls.port = free_port()
         data = os.path.join(cls.folder, "data")
-        cls.pg("initdb", "-D", data, "-U", "sundrel", "--auth=trust", "-E", "UTF8",
+        cls.pg("initdb", "-N", "-D", data, "-U", "sundrel", "--auth=trust", "-E", "UTF8",
                "--locale=C.UTF-8")
         cls.pg("pg_ctl", "-D", data, "-l", os.path.join(cls.folder, "log"), "-w", "-o",
                f"-p {cls.port} -k {cls.folder} -c listen_addresses=127.0.0.1 -c fsync=off",

@@ -84,7 +84,8 @@ PostgresServer::PostgresServer(std::string password) : password_(std::move(passw
         }
         authentication = "--auth=scram-sha-256 --pwfile=" + file;
     }
-    run(binaries_ + "/initdb -D " + data + " -U sundrel " + authentication +
+    // -N: nothing synced to disk, a test cluster need not outlive a crash.
+    run(binaries_ + "/initdb -N -D " + data + " -U sundrel " + authentication +
         " -E UTF8 --locale=C.UTF-8");
     if (!problem_.empty()) {
         return;
