@@ -36,3 +36,15 @@ endif()
 function(sundrel_use_flags target)
     target_link_libraries(${target} PRIVATE sundrel_build_flags)
 endfunction()
+
+# The numeric libraries (the engine, the recordings' evaluation, the
+# judgement, the run library's alignment and comparison, the synthesiser
+# the tests record with) compile at -O1 in the sanitizer builds, whose
+# Debug type otherwise leaves them at -O0: the engine's tests ran three
+# times as long there (47 s against 15 s under ASan), and -O1 keeps the
+# sanitizers' reports readable. The rest stays at -O0, cheaper to compile.
+function(sundrel_optimise_when_sanitized target)
+    if(SUNDREL_SANITIZE)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O1>)
+    endif()
+endfunction()
