@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -82,15 +81,11 @@ protected:
             << listenError.toStdString();
     }
 
-    // Turns the event loop until `done` or the time is up, sleeping between
-    // events (the clients' threads need the cores); the tick wakes it to
-    // look at `done`.
+    // Turns the event loop until `done` or the time is up.
     void serveUntil(const std::atomic<bool>& done, std::chrono::seconds most) {
         const auto until = Clock::now() + most;
-        QTimer tick;
-        tick.start(10);
         while (!done && Clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
     }
 
