@@ -10,6 +10,7 @@ WaveScanner::WaveScanner(std::span<const double> signal, double hysteresisMm)
     if (!signal.empty()) {
         peakValue_ = valleyValue_ = signal[0];
     }
+    hasLast_ = nextExtreme(last_);
 }
 
 bool WaveScanner::nextExtreme(std::size_t& extreme) {
@@ -27,18 +28,16 @@ bool WaveScanner::nextExtreme(std::size_t& extreme) {
                 valley_ = i_;
                 valleyValue_ = value;
             }
+            // As at any other turn below: a peak is tried first.
             if (peakValue_ - value > h) {
-                break;  // turned down from a peak
+                seeking_ = 1;  // turned down from a peak
+                break;
             }
             if (value - valleyValue_ > h) {
-                break;  // turned up from a valley
+                seeking_ = -1;  // turned up from a valley
+                break;
             }
         }
-        if (i_ >= n) {
-            return false;
-        }
-        // As at any other turn below: a peak is tried first.
-        seeking_ = peakValue_ - signal_[i_] > h ? 1 : -1;
     } else if (seeking_ > 0) {
         for (; i_ < n; ++i_) {
             const double value = signal_[i_];
@@ -83,10 +82,6 @@ bool WaveScanner::nextExtreme(std::size_t& extreme) {
 }
 
 bool WaveScanner::next(WaveDepth& wave) {
-    if (!started_) {
-        started_ = true;
-        hasLast_ = nextExtreme(last_);
-    }
     std::size_t extreme = 0;
     if (!hasLast_ || !nextExtreme(extreme)) {
         return false;
@@ -138,7 +133,8 @@ double WindowStatisticReader::operator()(std::size_t i) {
 double WindowStatisticReader::meanDepth(std::size_t i) {
     const double from = static_cast<double>(i) - static_cast<double>(halfWidth_);
     const double to = static_cast<double>(i) + static_cast<double>(halfWidth_);
-    bool changed = !meanKnown_;
+    // Before any wave came the mean is 0, as mean_ starts.
+    bool changed = false;
     while (hasNextWave_ && nextWave_.at <= to) {
         depthSum_ += nextWave_.depthMm;
         waves_.push_back(nextWave_);
@@ -155,7 +151,6 @@ double WindowStatisticReader::meanDepth(std::size_t i) {
     if (!changed) {
         return mean_;
     }
-    meanKnown_ = true;
     const std::size_t count = waves_.size();
     if (count == 0) {
         depthSum_ = 0;  // no rounding carried to the next waves

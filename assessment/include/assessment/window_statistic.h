@@ -65,7 +65,6 @@ private:
     std::size_t valley_ = 0;
     double peakValue_ = 0;
     double valleyValue_ = 0;
-    bool started_ = false;  // the first extreme was sought
     bool hasLast_ = false;  // the last extreme confirmed, which a wave starts at
     std::size_t last_ = 0;
 };
@@ -100,7 +99,6 @@ private:
     bool hasNextWave_ = false;
     long double depthSum_ = 0;
     double mean_ = 0;  // of the waves in the window when it was last asked
-    bool meanKnown_ = false;
     // RMS: the samples in the window and the sum of their squares.
     std::size_t first_ = 0;
     std::size_t end_ = 0;

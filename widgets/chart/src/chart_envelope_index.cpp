@@ -59,7 +59,7 @@ void ChartEnvelopeIndex::append(ChartPoints points, std::size_t count) {
         if (from == 0) {
             nonFinite += !(std::isfinite(points.x(0)) && std::isfinite(points.y(0)));
         }
-        double previousX = compared <= points.size() ? points.x(compared - 1) : 0;
+        double previousX = points.x(compared - 1);
         bool increasing = increasing_;
         bool decreasing = decreasing_;
         points.forEach(compared, points.size(), [&](double x, double y) {

@@ -129,40 +129,35 @@ public:
     template <class F>
     void forEach(std::size_t first, std::size_t end, F&& f) const {
         const double* x = x_ + first * stride_;
-        const std::size_t n = end - first;
-        if (yFloat_ != nullptr) {
-            const float* y = yFloat_ + first;
-            for (std::size_t i = 0; i < n; ++i) {
-                f(x[i * stride_], static_cast<double>(y[i]));
-            }
-            return;
-        }
-        const double* y = y_ + first * stride_;
-        for (std::size_t i = 0; i < n; ++i) {
-            f(x[i * stride_], y[i * stride_]);
-        }
+        forEachIndexedY(first, end, [&](std::size_t i, double y) { f(x[i * stride_], y); });
     }
     // Calls f(y) for points [first, end) in order.
     template <class F>
     void forEachY(std::size_t first, std::size_t end, F&& f) const {
-        const std::size_t n = end - first;
-        if (yFloat_ != nullptr) {
-            const float* y = yFloat_ + first;
-            for (std::size_t i = 0; i < n; ++i) {
-                f(static_cast<double>(y[i]));
-            }
-            return;
-        }
-        const double* y = y_ + first * stride_;
-        for (std::size_t i = 0; i < n; ++i) {
-            f(y[i * stride_]);
-        }
+        forEachIndexedY(first, end, [&](std::size_t, double y) { f(y); });
     }
 
     Iterator begin() const { return {*this, 0}; }
     Iterator end() const { return {*this, count_}; }
 
 private:
+    // Calls f(i, y) for points [first, end), i counted from first.
+    template <class F>
+    void forEachIndexedY(std::size_t first, std::size_t end, F&& f) const {
+        const std::size_t n = end - first;
+        if (yFloat_ != nullptr) {
+            const float* y = yFloat_ + first;
+            for (std::size_t i = 0; i < n; ++i) {
+                f(i, static_cast<double>(y[i]));
+            }
+            return;
+        }
+        const double* y = y_ + first * stride_;
+        for (std::size_t i = 0; i < n; ++i) {
+            f(i, y[i * stride_]);
+        }
+    }
+
     const double* x_ = nullptr;
     const double* y_ = nullptr;
     const float* yFloat_ = nullptr;  // instead of y_, in a column
