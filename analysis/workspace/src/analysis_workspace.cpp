@@ -9,8 +9,8 @@
 
 #include "analysis/pair_assessment.h"
 #include "analysis/pair_placement.h"
-#include "analysis/workspace/work_queue.h"
 #include "platform/freed_memory.h"
+#include "platform/work_queue.h"
 #include "runs/comparison_candidates.h"
 #include "runs/library_location.h"
 #include "runs/library_placement.h"
@@ -25,7 +25,7 @@ QString text(const char* utf8) {
 }  // namespace
 
 AnalysisWorkspace::AnalysisWorkspace(QObject* parent)
-    : QObject(parent), queue_(std::make_unique<WorkQueue>()) {
+    : QObject(parent), queue_(std::make_unique<platform::WorkQueue>()) {
     // A pair's arrays are megabytes each: mapped apart, they go back to the
     // system whole when the pair after it replaces them.
     platform::mapLargeBlocksApart();

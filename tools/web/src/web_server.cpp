@@ -1,44 +1,15 @@
 #include "web/web_server.h"
 
-#include <atomic>
-#include <functional>
-
-#include <QPointer>
-#include <QRunnable>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "platform/work_queue.h"
 #include "web/http_response.h"
 #include "web/request_reader.h"
 #include "web/site.h"
 #include "web/user_file.h"
 
 namespace sundrel::web {
-namespace {
-
-// A page's work handed to a pooled thread. Qt hands a runnable over under
-// its own futex locks, which ThreadSanitizer cannot see; the release store
-// once the job is whole and the acquire load before it runs make the
-// hand-over one it can.
-class HandedOverJob : public QRunnable {
-public:
-    explicit HandedOverJob(std::function<void()> work) : work_(std::move(work)) {
-        setAutoDelete(true);
-        handedOver_.store(true, std::memory_order_release);
-    }
-
-    void run() override {
-        if (handedOver_.load(std::memory_order_acquire)) {
-            work_();
-        }
-    }
-
-private:
-    std::function<void()> work_;
-    std::atomic<bool> handedOver_{false};
-};
-
-}  // namespace
 
 // One client's connection: its socket, the request as read so far and the
 // deadlines. Lives on the event loop's thread.
@@ -92,15 +63,19 @@ private:
 
 WebServer::WebServer(Site& site, std::shared_ptr<CredentialCheck> credentials, ServerLimits limits,
                      QObject* parent)
-    : QObject(parent), site_(site), credentials_(std::move(credentials)), limits_(limits) {
-    pool_.setMaxThreadCount(std::max(1, limits_.workers));
-    pool_.setExpiryTimeout(-1);  // each worker keeps its library connection
+    : QObject(parent),
+      site_(site),
+      credentials_(std::move(credentials)),
+      limits_(limits),
+      // Each worker keeps its library connection while it lives.
+      workers_(std::make_unique<platform::WorkQueue>(
+          static_cast<std::size_t>(std::max(1, limits_.workers)))) {
     connect(&server_, &QTcpServer::newConnection, this, &WebServer::accept);
 }
 
 WebServer::~WebServer() {
     server_.close();
-    pool_.waitForDone();
+    workers_.reset();  // the pages in hand are made; the rest are dropped
 }
 
 bool WebServer::listen(const QHostAddress& address, quint16 port, QString& error) {
@@ -139,29 +114,47 @@ void WebServer::accept() {
 }
 
 void WebServer::dispatch(Connection* connection) {
-    QPointer<Connection> guarded(connection);
+    const std::uint64_t job = ++lastJob_;
+    waiting_.emplace(job, connection);
     HttpRequest request = connection->reader().request();
-    pool_.start(new HandedOverJob([this, guarded, request = std::move(request)] {
-        std::string bytes;
+    workers_->post([this, job, request = std::move(request)] {
         const bool head = request.method == "HEAD";
         if (credentials_ && !credentials_->allows(request.header("authorization"))) {
             HttpResponse refused = errorPage(401, "请先登录。");
             refused.headers.emplace_back("WWW-Authenticate",
                                          "Basic realm=\"sundrel\", charset=\"UTF-8\"");
-            bytes = serialised(refused, head);
+            answer(job, serialised(refused, head));
         } else {
-            bytes = serialised(site_.answer(request), head);
+            answer(job, serialised(site_.answer(request), head));
         }
-        // Written from the event loop's thread, if the client is still there.
-        QMetaObject::invokeMethod(
-            this,
-            [guarded, bytes = std::move(bytes)] {
-                if (guarded) {
-                    guarded->send(bytes);
-                }
-            },
-            Qt::QueuedConnection);
-    }));
+    });
+}
+
+void WebServer::answer(std::uint64_t job, std::string bytes) {
+    {
+        const std::lock_guard lock(answersMutex_);
+        answers_.push_back({job, std::move(bytes)});
+    }
+    QMetaObject::invokeMethod(this, &WebServer::sendAnswers, Qt::QueuedConnection);
+}
+
+// Written from the event loop's thread, to the clients still there.
+void WebServer::sendAnswers() {
+    std::deque<Answer> taken;
+    {
+        const std::lock_guard lock(answersMutex_);
+        taken.swap(answers_);
+    }
+    for (const Answer& made : taken) {
+        const auto waiting = waiting_.find(made.job);
+        if (waiting == waiting_.end()) {
+            continue;
+        }
+        if (Connection* connection = waiting->second) {
+            connection->send(made.bytes);
+        }
+        waiting_.erase(waiting);
+    }
 }
 
 }  // namespace sundrel::web

@@ -2,15 +2,24 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
-#include <QThreadPool>
-#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace sundrel::platform {
+class WorkQueue;
+}
 
 namespace sundrel::web {
 
+class Connection;
 class CredentialCheck;
 class Site;
 
@@ -43,15 +52,33 @@ public:
     quint16 port() const { return server_.serverPort(); }
 
 private:
+    // A page made on a worker, for the connection that asked for it.
+    struct Answer {
+        std::uint64_t job = 0;
+        std::string bytes;
+    };
+
     void accept();
-    void dispatch(class Connection* connection);
+    void dispatch(Connection* connection);
+    void answer(std::uint64_t job, std::string bytes);
+    void sendAnswers();
 
     Site& site_;
     std::shared_ptr<CredentialCheck> credentials_;
     ServerLimits limits_;
     QTcpServer server_;
-    QThreadPool pool_;
     int open_ = 0;  // connections open; the event loop's thread only
+    // Connections waiting for a worker's page, by job; the event loop's
+    // thread only, so no guarded pointer is ever touched by a worker.
+    std::unordered_map<std::uint64_t, QPointer<Connection>> waiting_;
+    std::uint64_t lastJob_ = 0;
+    // Pages made, passed back under a lock of ours: Qt's queue only wakes
+    // the event loop's thread (its own locks are invisible to the thread
+    // checker).
+    std::mutex answersMutex_;
+    std::deque<Answer> answers_;
+    // Last: its workers end first, before what their pages use.
+    std::unique_ptr<platform::WorkQueue> workers_;
 };
 
 }  // namespace sundrel::web

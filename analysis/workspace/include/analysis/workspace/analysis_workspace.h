@@ -21,9 +21,11 @@
 #include "runs/section_history.h"
 #include "runs/stored_run.h"
 
-namespace sundrel::analysis {
-
+namespace sundrel::platform {
 class WorkQueue;
+}
+
+namespace sundrel::analysis {
 
 // Where the run library is, as the program's settings say.
 struct LibrarySetting {
@@ -175,7 +177,7 @@ private:
     std::string libraryFor_;
     LibrarySetting librarySetting_;
 
-    std::unique_ptr<WorkQueue> queue_;  // last: ended first, before what its jobs use
+    std::unique_ptr<platform::WorkQueue> queue_;  // last: ended first, before what its jobs use
 };
 
 }  // namespace sundrel::analysis

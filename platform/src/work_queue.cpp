@@ -1,12 +1,18 @@
-#include "analysis/workspace/work_queue.h"
+#include "platform/work_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/thread_priority.h"
 
-namespace sundrel::analysis {
+namespace sundrel::platform {
 
-WorkQueue::WorkQueue() : worker_([this] { run(); }) {}
+WorkQueue::WorkQueue(std::size_t workers) {
+    workers_.reserve(std::max<std::size_t>(workers, 1));
+    for (std::size_t w = 0; w < std::max<std::size_t>(workers, 1); ++w) {
+        workers_.emplace_back([this] { run(); });
+    }
+}
 
 WorkQueue::~WorkQueue() {
     {
@@ -15,7 +21,9 @@ WorkQueue::~WorkQueue() {
         jobs_.clear();
     }
     wake_.notify_all();
-    worker_.join();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
 }
 
 void WorkQueue::post(std::function<void()> job) {
@@ -23,18 +31,16 @@ void WorkQueue::post(std::function<void()> job) {
         const std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
     }
-    wake_.notify_all();
+    wake_.notify_one();
 }
 
 std::size_t WorkQueue::pending() const {
     const std::lock_guard lock(mutex_);
-    return jobs_.size() + (working_ ? 1 : 0);
+    return jobs_.size() + working_;
 }
 
 void WorkQueue::run() {
-    // The window thread comes first when both want a core: the worker (and
-    // the threads it starts) analyse beside it without freezing it.
-    platform::lowerThisThreadsPriority();
+    lowerThisThreadsPriority();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -43,7 +49,7 @@ void WorkQueue::run() {
         }
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
-        working_ = true;
+        ++working_;
         lock.unlock();
         try {
             job();
@@ -51,9 +57,10 @@ void WorkQueue::run() {
             // Every job says its own failures; one that escapes must not
             // end the program or the queue.
         }
+        job = nullptr;  // what it holds goes before the job counts as ended
         lock.lock();
-        working_ = false;
+        --working_;
     }
 }
 
-}  // namespace sundrel::analysis
+}  // namespace sundrel::platform
