@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine_constants.h"
-#include "phasor_table.h"
 
 namespace kestova {
 namespace {
@@ -26,22 +25,10 @@ std::complex<double> chordResponse(std::size_t k, std::size_t n) {
     return response;
 }
 
-std::vector<std::complex<double>> chordResponses(std::size_t n) {
-    const std::size_t lines = n / 2 + 1;
-    // The response line by line from one phasor table per tap.
-    std::vector<PhasorTable> taps;
+ChordResponses::ChordResponses(std::size_t n) : lines_(n / 2 + 1) {
     for (const ChordTap& tap : kChordTaps) {
-        taps.emplace_back(radiansPerMetrePerLine(n) * tap.offsetMm / 1000, lines);
+        taps_.emplace_back(radiansPerMetrePerLine(n) * tap.offsetMm / 1000, lines_);
     }
-    std::vector<std::complex<double>> responses(lines);
-    for (std::size_t k = 0; k < lines; ++k) {
-        std::complex<double> h(0.0, 0.0);
-        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
-            h += kChordTaps[t].weight * taps[t](k);
-        }
-        responses[k] = h;
-    }
-    return responses;
 }
 
 std::complex<double> inversionMultiplier(std::size_t k, std::size_t n,
@@ -56,10 +43,10 @@ std::complex<double> inversionMultiplier(std::size_t k, std::size_t n,
 }
 
 std::vector<std::complex<double>> inversionMultipliers(std::size_t n) {
-    const std::vector<std::complex<double>> responses = chordResponses(n);
-    std::vector<std::complex<double>> multipliers(responses.size());
-    for (std::size_t k = 0; k < responses.size(); ++k) {
-        multipliers[k] = inversionMultiplier(k, n, responses[k]);
+    const ChordResponses responses(n);
+    std::vector<std::complex<double>> multipliers(responses.lineCount());
+    for (std::size_t k = 0; k < multipliers.size(); ++k) {
+        multipliers[k] = inversionMultiplier(k, n, responses(k));
     }
     return multipliers;
 }

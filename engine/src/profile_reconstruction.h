@@ -8,6 +8,7 @@
 
 #include "circular_convolution.h"
 #include "engine_constants.h"
+#include "phasor_table.h"
 #include "real_dft.h"
 
 namespace kestova {
@@ -28,14 +29,32 @@ inline double radiansPerMetrePerLine(std::size_t n) {
 // 50 samples per metre.
 std::complex<double> chordResponse(std::size_t k, std::size_t n);
 
-// chordResponse for every line 0 .. n/2, from phasor tables.
-std::vector<std::complex<double>> chordResponses(std::size_t n);
+// chordResponse for the lines 0 .. n/2 of records of n samples, each made as
+// it is asked for, from one phasor table per tap (a few kilobytes, where an
+// array of every line would be 8 bytes per sample).
+class ChordResponses {
+public:
+    explicit ChordResponses(std::size_t n);
+
+    std::size_t lineCount() const { return lines_; }
+    std::complex<double> operator()(std::size_t k) const {
+        std::complex<double> h(0.0, 0.0);
+        for (std::size_t t = 0; t < kChordTaps.size(); ++t) {
+            h += kChordTaps[t].weight * taps_[t](k);
+        }
+        return h;
+    }
+
+private:
+    std::size_t lines_;
+    std::vector<PhasorTable> taps_;
+};
 
 // What the inversion multiplies line k (0 .. n/2) of a record of n samples
 // by: 0 for line 0 (the mean goes), 1 / chordResponse(k, n) below the
 // Nyquist line where that response is at least 0.2, else 1.
 std::vector<std::complex<double>> inversionMultipliers(std::size_t n);
-// The same for one line, given its response (chordResponses(n)[k]).
+// The same for one line, given its response (ChordResponses(n)(k)).
 std::complex<double> inversionMultiplier(std::size_t k, std::size_t n,
                                          std::complex<double> response);
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "chord_pair_responses.h"
 #include "engine_constants.h"
-#include "phasor_table.h"
 #include "profile_reconstruction.h"
 #include "side_by_side.h"
 #include "spike_filter.h"
@@ -16,41 +16,9 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// The chord of 1# 2# 4#: its weights' sum of squares (its noise gain).
-double threeSensorNoiseGain() {
-    double sum = 0;
-    for (const ChordTap& tap : kChordTaps) {
-        sum += tap.weight * tap.weight;
-    }
-    return sum;
-}
-
 // A line the chord of 1# 2# 4# sees at least this well counts as seen; the
 // four-sensor combination is held to the same noise gain.
 constexpr double kSeenResponse = 0.2;
-
-// The second chord, s3 - s2 - alpha (s4 - s2) with 3# at `offsetMm`:
-// bounce and pitch cancel for alpha = (o3 - o2) / (o4 - o2).
-double alphaOf(double offsetMm) {
-    return (offsetMm - kSensor2OffsetMm) / (kSensor4OffsetMm - kSensor2OffsetMm);
-}
-
-// The noise covariance of the two chords per unit sensor variance, from
-// chord A's weights (1# 2# 4#) and chord B's (0, alpha - 1, 1, -alpha).
-struct ChordCovariance {
-    double aa;
-    double bb;
-    double ab;
-    double det;
-};
-ChordCovariance covarianceOf(double alpha) {
-    ChordCovariance c{};
-    c.aa = threeSensorNoiseGain();
-    c.bb = (alpha - 1) * (alpha - 1) + 1 + alpha * alpha;
-    c.ab = kChordTaps[1].weight * (alpha - 1) - kChordTaps[2].weight * alpha;
-    c.det = c.aa * c.bb - c.ab * c.ab;
-    return c;
-}
 
 // Lines [first, end) whose wavelength lies in [shortestMm, longestMm].
 struct LineRange {
@@ -80,7 +48,7 @@ double exponentialMean(std::vector<double>& values) {
 
 // The sensors' noise variance as the chord of 1# 2# 4# shows it: what it
 // holds where it sees almost nothing of the rail.
-double chordNoiseVariance(std::span<const Complex> lines, std::span<const Complex> responses,
+double chordNoiseVariance(std::span<const Complex> lines, const ChordResponses& responses,
                           std::size_t n) {
     const LineRange range = linesWithin(n, 40, 2000);
     const double scale = static_cast<double>(n) * threeSensorNoiseGain();
@@ -88,7 +56,7 @@ double chordNoiseVariance(std::span<const Complex> lines, std::span<const Comple
     for (const double seen : {0.1, kSeenResponse}) {
         noise.clear();
         for (std::size_t k = range.first; k < range.end && noise.size() < 1u << 16; ++k) {
-            if (std::abs(responses[k]) < seen) {
+            if (std::abs(responses(k)) < seen) {
                 noise.push_back(std::norm(lines[k]) / scale);
             }
         }
@@ -132,7 +100,7 @@ struct PieceLines {
                std::span<const double> s4MinusS2) {
         const std::size_t m = chord.size();
         RealDft dft(m);
-        const std::vector<Complex> responses = chordResponses(m);
+        const ChordResponses responses(m);
         std::vector<double> hann(m);
         for (std::size_t j = 0; j < m; ++j) {
             hann[j] =
@@ -161,7 +129,7 @@ struct PieceLines {
         const LineRange range = linesWithin(m, 60, 1000);
         std::vector<double> power;
         for (std::size_t k = range.first; k < range.end; ++k) {
-            const Complex h = responses[k];
+            const Complex h = responses(k);
             if (std::abs(h) < 0.3 || !(std::norm(spectra[0][k]) > floor)) {
                 continue;
             }
@@ -351,15 +319,14 @@ void shrinkWeakLines(std::span<std::complex<double>> estimate, std::span<const d
 }
 
 SensorInversion::SensorInversion(std::size_t n)
-    : n_(n), dft_(std::make_unique<RealDft>(n)), chordLines_(dft_->lineCount()) {
+    : n_(n),
+      dft_(std::make_unique<RealDft>(n)),
+      chordLines_(dft_->lineCount()),
+      ha_(std::make_unique<ChordResponses>(n)) {
     assert(n >= kMinimumInversionLength);
 }
 
-void SensorInversion::prepareResponses() {
-    if (ha_.empty()) {
-        ha_ = chordResponses(n_);
-    }
-}
+SensorInversion::~SensorInversion() = default;
 
 InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     assert(chord.size() == n_);
@@ -367,21 +334,20 @@ InversionOutcome SensorInversion::applyThreeSensor(std::span<double> chord) {
     outcome.used = InversionKind::ThreeSensorNoise;
     const std::size_t lines = dft_->lineCount();
     chordLines_.resize(dft_->lineCount());  // released, perhaps, since the last record
-    prepareResponses();
     dft_->forward(chord, chordLines_);
     const double gain = threeSensorNoiseGain();
     const double n = static_cast<double>(n_);
 
-    const double sensorVariance = chordNoiseVariance(chordLines_, ha_, n_);
+    const double sensorVariance = chordNoiseVariance(chordLines_, *ha_, n_);
     outcome.noiseMm = std::sqrt(sensorVariance);
 
     const auto [longFirst, nyquist] = startEstimate();
     for (std::size_t k = 1; k < lines; ++k) {
-        const Complex h = ha_[k];
+        const Complex h = (*ha_)(k);
         if (k < longFirst || k >= nyquist || std::abs(h) >= kSeenResponse ||
             std::abs(h) < kThreeSensorDeepest) {
             // Seen, too long, the Nyquist line, or too deep in a gap.
-            estimate_[k] = chordLines_[k] * inversionMultiplier(k, n_, ha_[k]);
+            estimate_[k] = chordLines_[k] * inversionMultiplier(k, n_, h);
             continue;
         }
         estimate_[k] = chordLines_[k] / h;
@@ -454,7 +420,9 @@ void SensorInversion::prepareSecondChord(std::span<const double> s3MinusS2,
         chordB_[j] = s3MinusS2[j] - alpha * s4MinusS2[j];
     }
     removeGlitches(chordB_);
-    prepareOffset(offsetMm);
+    if (!pair_ || pair_->offsetMm() != offsetMm) {
+        pair_ = std::make_unique<ChordPairResponses>(n_, offsetMm);
+    }
 }
 
 InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
@@ -490,14 +458,14 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
         fallback.misfit = outcome.misfit;
         return fallback;
     }
-    const double alpha = alphaOf(*outcome.sensor3OffsetMm);
+    const ChordPairResponses& pair = *pair_;
     const std::size_t lines = dft_->lineCount();
     chordLines_.resize(dft_->lineCount());  // released, perhaps, since the last record
     dft_->forward(chord, chordLines_);
     otherLines_.resize(lines);
     dft_->forward(chordB_, otherLines_);
 
-    const auto [aa, bb, ab, det] = covarianceOf(alpha);
+    const auto [aa, bb, ab, det] = pair.covariance();
     const double n = static_cast<double>(n_);
 
     // The noise, from the one combination of the chords that holds no rail
@@ -508,9 +476,10 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     std::vector<double> noise;
     noise.reserve((fitRange.end - fitRange.first) / stride + 1);
     for (std::size_t k = fitRange.first; k < fitRange.end; k += stride) {
-        if (response_[k] > 0) {
-            noise.push_back(std::norm(hb_[k] * chordLines_[k] - ha_[k] * otherLines_[k]) /
-                            (n * det * response_[k]));
+        const ChordPairLine line = pair(k);
+        if (line.response > 0) {
+            noise.push_back(std::norm(line.hb * chordLines_[k] - line.ha * otherLines_[k]) /
+                            (n * det * line.response));
         }
     }
     const double sensorVariance = exponentialMean(noise);
@@ -521,15 +490,16 @@ InversionOutcome SensorInversion::applyFourSensor(std::span<double> chord,
     for (std::size_t k = 1; k < lines; ++k) {
         if (k < longFirst || k >= nyquist) {
             // Too long to invert, or the Nyquist line: as the legacy rule.
-            estimate_[k] = chordLines_[k] * inversionMultiplier(k, n_, ha_[k]);
+            estimate_[k] = chordLines_[k] * inversionMultiplier(k, n_, (*ha_)(k));
             continue;
         }
-        if (!(response_[k] > 0)) {
+        const ChordPairLine line = pair(k);
+        if (!(line.response > 0)) {
             continue;
         }
-        estimate_[k] = weightA_[k] * chordLines_[k] + weightB_[k] * otherLines_[k];
-        variance_[k] = n * sensorVariance / response_[k];
-        weak_[k] = response_[k] < seen ? 1 : 0;
+        estimate_[k] = line.weightA * chordLines_[k] + line.weightB * otherLines_[k];
+        variance_[k] = n * sensorVariance / line.response;
+        weak_[k] = line.response < seen ? 1 : 0;
     }
     shrinkWeakLines(estimate_, variance_, weak_);
     finish(chord);
@@ -545,47 +515,6 @@ void SensorInversion::releaseScratch() {
     std::vector<Complex>().swap(estimate_);
     std::vector<double>().swap(variance_);
     std::vector<std::uint8_t>().swap(weak_);
-    // The responses are made again in a few milliseconds, unlike the
-    // transform's plans.
-    std::vector<Complex>().swap(ha_);
-    preparedOffset_.reset();
-    std::vector<Complex>().swap(hb_);
-    std::vector<double>().swap(response_);
-    std::vector<Complex>().swap(weightA_);
-    std::vector<Complex>().swap(weightB_);
-}
-
-void SensorInversion::prepareOffset(double offsetMm) {
-    if (preparedOffset_ && *preparedOffset_ == offsetMm) {
-        return;
-    }
-    prepareResponses();
-    const std::size_t lines = dft_->lineCount();
-    const double alpha = alphaOf(offsetMm);
-    const auto [aa, bb, ab, det] = covarianceOf(alpha);
-    const PhasorTable p2(radiansPerMetrePerLine(n_) * kSensor2OffsetMm / 1000, lines);
-    const PhasorTable p3(radiansPerMetrePerLine(n_) * offsetMm / 1000, lines);
-    const PhasorTable p4(radiansPerMetrePerLine(n_) * kSensor4OffsetMm / 1000, lines);
-    hb_.resize(lines);
-    response_.resize(lines);
-    weightA_.assign(lines, 0.0);
-    weightB_.assign(lines, 0.0);
-    for (std::size_t k = 0; k < lines; ++k) {
-        const Complex hb = p3(k) - p2(k) - alpha * (p4(k) - p2(k));
-        hb_[k] = hb;
-        // g^H S^-1 g: how well the pair of chords sees line k.
-        response_[k] = (bb * std::norm(ha_[k]) - 2 * ab * (std::conj(ha_[k]) * hb).real() +
-                        aa * std::norm(hb)) /
-                       det;
-        // The generalised least-squares estimate of the line from both
-        // chords' lines: S^-1 g^H over g^H S^-1 g, per chord.
-        if (response_[k] > 0) {
-            const double scale = det * response_[k];
-            weightA_[k] = (bb * std::conj(ha_[k]) - ab * std::conj(hb)) / scale;
-            weightB_[k] = (aa * std::conj(hb) - ab * std::conj(ha_[k])) / scale;
-        }
-    }
-    preparedOffset_ = offsetMm;
 }
 
 SensorInversion::InvertedLines SensorInversion::startEstimate() {

@@ -12,6 +12,9 @@
 
 namespace kestova {
 
+class ChordPairResponses;
+class ChordResponses;
+
 // How a profile was reconstructed from the chord.
 enum class InversionKind : std::int32_t {
     // The chord of 1#, 2# and 4#, lines it sees below a fifth left as they
@@ -107,11 +110,12 @@ inline constexpr double kThreeSensorDeepest = 0.1;
 class SensorInversion {
 public:
     explicit SensorInversion(std::size_t n);  // n >= kMinimumInversionLength
+    ~SensorInversion();
 
     std::size_t size() const { return n_; }
     // Frees the arrays one inversion works in (the transform's buffers
-    // too) and the chords' responses; the transform prepared for the length
-    // stays.
+    // too); the transform prepared for the length and the chords' responses
+    // (phasor tables of a few kilobytes) stay.
     void releaseScratch();
 
     // Turns `chord` (as read: its glitches are removed here) into the rail
@@ -139,23 +143,15 @@ private:
     void prepareSecondChord(std::span<const double> s3MinusS2, std::span<const double> s4MinusS2,
                             double offsetMm);
     void finish(std::span<double> profile);
-    // The chord's response per line, made again once released.
-    void prepareResponses();
-    // The second chord's response and the pair's, for 3# at `offsetMm`;
-    // kept while the offset stays (the settings keep it).
-    void prepareOffset(double offsetMm);
 
     std::size_t n_;
     std::unique_ptr<RealDft> dft_;
     std::vector<std::complex<double>> chordLines_;
     std::vector<std::complex<double>> otherLines_;
     std::vector<double> chordB_;
-    std::vector<std::complex<double>> ha_;  // the chord of 1# 2# 4#, per line
-    std::optional<double> preparedOffset_;
-    std::vector<std::complex<double>> hb_;
-    std::vector<double> response_;
-    std::vector<std::complex<double>> weightA_;  // each chord's share of a line's estimate
-    std::vector<std::complex<double>> weightB_;
+    std::unique_ptr<ChordResponses> ha_;  // the chord of 1# 2# 4#
+    // Both chords', for 3# where the last record had it (the settings keep it).
+    std::unique_ptr<ChordPairResponses> pair_;
     std::vector<std::complex<double>> estimate_;
     std::vector<double> variance_;
     std::vector<std::uint8_t> weak_;
