@@ -45,6 +45,83 @@ SpikeList findSpikes(std::span<const double> samples) {
     return found;
 }
 
+namespace {
+
+// The glitches of one block [block, end) against the model fitted around
+// it: the samples that miss what the model predicts by more than the
+// threshold and more than their neighbours do, appended to `found`.
+// `misfit` and `spread` are the caller's, kept from block to block.
+void blockGlitches(std::span<const double> samples, const std::vector<std::uint8_t>& clean,
+                   const GapModel& model, std::size_t block, std::size_t end,
+                   std::vector<double>& misfit, std::vector<double>& spread,
+                   std::vector<std::size_t>& found) {
+    misfit.assign(end - block, 0.0);
+    model.misfits(samples, block, end, misfit);
+    // A sample beside one that is not finite has no misfit to speak of
+    // (and NaN would break the ordering below).
+    for (std::size_t i = block; i < end; ++i) {
+        if (!clean[i] || !std::isfinite(misfit[i - block])) {
+            misfit[i - block] = 0;
+        }
+    }
+    // The misfits' median and median absolute deviation: the model's
+    // bias and its noise, whatever a few glitches do to the mean.
+    // Every fourth misfit tells them well enough, at a quarter of the cost.
+    spread.clear();
+    for (std::size_t k = 0; k < misfit.size(); k += 4) {
+        spread.push_back(misfit[k]);
+    }
+    const auto middle = spread.begin() + static_cast<std::ptrdiff_t>(spread.size() / 2);
+    std::nth_element(spread.begin(), middle, spread.end());
+    const double bias = *middle;
+    for (double& d : spread) {
+        d = std::fabs(d - bias);
+    }
+    std::nth_element(spread.begin(), middle, spread.end());
+    // The median absolute deviation of Gaussian noise is 0.6745 sigma.
+    const double sigma = *middle / 0.6745;
+    const double threshold = std::max(kGlitchSigmas * sigma, kGlitchFloorMm);
+    auto away = [&](std::size_t i) { return std::fabs(misfit[i - block] - bias); };
+    for (std::size_t i = block; i < end; ++i) {
+        const double d = away(i);
+        if (!(d > threshold)) {
+            continue;
+        }
+        // A glitch also throws off the prediction of its neighbours, by
+        // less: only the sample that misfits most is the glitch.
+        const bool peak = (i == block || d >= away(i - 1)) && (i + 1 == end || d >= away(i + 1));
+        if (peak) {
+            found.push_back(i);
+        }
+    }
+}
+
+// Adds the glitches `found` (ascending) to `spikes`, each with the median of
+// its window, keeping the list in ascending order.
+void joinGlitches(std::span<const double> samples, const std::vector<std::size_t>& found,
+                  SpikeList& spikes) {
+    std::vector<std::pair<std::size_t, double>> all;
+    for (std::size_t k = 0; k < spikes.at.size(); ++k) {
+        all.emplace_back(spikes.at[k], spikes.medians[k]);
+    }
+    for (std::size_t i : found) {
+        std::array<double, 2 * kMedianHalfWidth + 1> window{};
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(i - kMedianHalfWidth),
+                    window.size(), window.begin());
+        std::nth_element(window.begin(), window.begin() + kMedianHalfWidth, window.end());
+        all.emplace_back(i, window[kMedianHalfWidth]);
+    }
+    std::sort(all.begin(), all.end());
+    spikes.at.clear();
+    spikes.medians.clear();
+    for (const auto& [at, median] : all) {
+        spikes.at.push_back(at);
+        spikes.medians.push_back(median);
+    }
+}
+
+}  // namespace
+
 void addGlitches(std::span<const double> samples, SpikeList& spikes,
                  std::span<const std::size_t> near) {
     const std::size_t n = samples.size();
@@ -53,10 +130,9 @@ void addGlitches(std::span<const double> samples, SpikeList& spikes,
         return;
     }
     // The model fits only on samples that are no spike yet.
-    const std::span<const double> work = samples;
     std::vector<std::uint8_t> clean(n);
     for (std::size_t i = 0; i < n; ++i) {
-        clean[i] = std::isfinite(work[i]) ? 1 : 0;
+        clean[i] = std::isfinite(samples[i]) ? 1 : 0;
     }
     for (std::size_t at : spikes.at) {
         clean[at] = 0;
@@ -79,71 +155,12 @@ void addGlitches(std::span<const double> samples, SpikeList& spikes,
         const std::size_t lo = block > kGapModelOrder ? block - kGapModelOrder : 0;
         const std::size_t hi = std::min(n - 1, end - 1 + kGapModelOrder);
         GapModel model;
-        if (!fitGapModel(work, clean, lo, hi, model)) {
-            continue;
-        }
-        misfit.assign(end - block, 0.0);
-        model.misfits(work, block, end, misfit);
-        // A sample beside one that is not finite has no misfit to speak of
-        // (and NaN would break the ordering below).
-        for (std::size_t i = block; i < end; ++i) {
-            if (!clean[i] || !std::isfinite(misfit[i - block])) {
-                misfit[i - block] = 0;
-            }
-        }
-        // The misfits' median and median absolute deviation: the model's
-        // bias and its noise, whatever a few glitches do to the mean.
-        // Every fourth misfit tells them well enough, at a quarter of the cost.
-        spread.clear();
-        for (std::size_t k = 0; k < misfit.size(); k += 4) {
-            spread.push_back(misfit[k]);
-        }
-        const auto middle = spread.begin() + static_cast<std::ptrdiff_t>(spread.size() / 2);
-        std::nth_element(spread.begin(), middle, spread.end());
-        const double bias = *middle;
-        for (double& d : spread) {
-            d = std::fabs(d - bias);
-        }
-        std::nth_element(spread.begin(), middle, spread.end());
-        // The median absolute deviation of Gaussian noise is 0.6745 sigma.
-        const double sigma = *middle / 0.6745;
-        const double threshold = std::max(kGlitchSigmas * sigma, kGlitchFloorMm);
-        auto away = [&](std::size_t i) { return std::fabs(misfit[i - block] - bias); };
-        for (std::size_t i = block; i < end; ++i) {
-            const double d = away(i);
-            if (!(d > threshold)) {
-                continue;
-            }
-            // A glitch also throws off the prediction of its neighbours, by
-            // less: only the sample that misfits most is the glitch.
-            const bool peak =
-                (i == block || d >= away(i - 1)) && (i + 1 == end || d >= away(i + 1));
-            if (peak) {
-                found.push_back(i);
-            }
+        if (fitGapModel(samples, clean, lo, hi, model)) {
+            blockGlitches(samples, clean, model, block, end, misfit, spread, found);
         }
     }
-    if (found.empty()) {
-        return;
-    }
-    // The glitches join the spikes in ascending order, each with its median.
-    std::vector<std::pair<std::size_t, double>> all;
-    for (std::size_t k = 0; k < spikes.at.size(); ++k) {
-        all.emplace_back(spikes.at[k], spikes.medians[k]);
-    }
-    for (std::size_t i : found) {
-        std::array<double, 2 * kMedianHalfWidth + 1> window{};
-        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(i - kMedianHalfWidth),
-                    window.size(), window.begin());
-        std::nth_element(window.begin(), window.begin() + kMedianHalfWidth, window.end());
-        all.emplace_back(i, window[kMedianHalfWidth]);
-    }
-    std::sort(all.begin(), all.end());
-    spikes.at.clear();
-    spikes.medians.clear();
-    for (const auto& [at, median] : all) {
-        spikes.at.push_back(at);
-        spikes.medians.push_back(median);
+    if (!found.empty()) {
+        joinGlitches(samples, found, spikes);
     }
 }
 
