@@ -344,15 +344,19 @@ std::array<std::uint8_t, recording::kFrameSize> SimulatedBox::calibrationFrame()
     return recording::makeFrame(options_.side, words);
 }
 
-void SimulatedBox::run() {
+struct SimulatedBox::Link {
     HostCommandParser parser;
     Outbox out;
     std::optional<Run> run;
     std::optional<Clock::time_point> hangUpAt;
     // Bytes the first run may still send when it is cut short by a byte count.
-    std::optional<std::uint64_t> byteBudget = options_.faults.hangUpAfterBytes;
+    std::optional<std::uint64_t> byteBudget;
     bool hostGone = false;
-    std::array<std::uint8_t, 256> input{};
+};
+
+void SimulatedBox::run() {
+    Link link;
+    link.byteBudget = options_.faults.hangUpAfterBytes;
 
     auto pause = [this](std::chrono::milliseconds span) {
         pollfd wake{wakeFd_, POLLIN, 0};
@@ -361,33 +365,34 @@ void SimulatedBox::run() {
 
     while (!stopping_) {
         const auto now = Clock::now();
-        if (hangUpAt && now >= *hangUpAt) {
+        if (link.hangUpAt && now >= *link.hangUpAt) {
             // Flagged first: whoever sees the line end also sees the flag.
             hungUp_ = true;
             ::close(masterFd_);
             masterFd_ = -1;
             return;
         }
-        if (hostGone) {
+        if (link.hostGone) {
             pollfd master{masterFd_, POLLIN, 0};
             if (::poll(&master, 1, 0) == 1 && (master.revents & POLLHUP) != 0) {
                 pause(kNoHostPause);
                 continue;
             }
-            hostGone = false;
+            link.hostGone = false;
         }
 
         bool silent = false;
-        std::optional<Clock::time_point> wakeAt = hangUpAt;
-        if (run) {
-            silent = run->silent(now);
+        std::optional<Clock::time_point> wakeAt = link.hangUpAt;
+        if (link.run) {
+            silent = link.run->silent(now);
             if (!silent) {
-                run->addDueFrames(now, out);
+                link.run->addDueFrames(now, link.out);
             }
-            const auto event = run->nextEvent(now);
+            const auto event = link.run->nextEvent(now);
             wakeAt = wakeAt ? std::min(*wakeAt, event) : event;
         }
-        const bool sending = out.waiting() > 0 && !silent && (!byteBudget || *byteBudget > 0);
+        const bool sending =
+            link.out.waiting() > 0 && !silent && (!link.byteBudget || *link.byteBudget > 0);
         std::array<pollfd, 2> fds = {
             pollfd{wakeFd_, POLLIN, 0},
             pollfd{masterFd_, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), 0}};
@@ -395,71 +400,81 @@ void SimulatedBox::run() {
             continue;  // EINTR
         }
         const short events = fds[1].revents;
-
         if ((events & POLLIN) != 0) {
-            for (;;) {
-                const ssize_t n = ::read(masterFd_, input.data(), input.size());
-                if (n <= 0) {
-                    break;
-                }
-                for (const HostCommand& command :
-                     parser.feed(input.data(), static_cast<std::size_t>(n))) {
-                    if (command.kind == HostCommand::Kind::Start) {
-                        ++startCommands_;
-                        pulsesPerFrame_ = command.pulsesPerFrame;
-                        const auto started = Clock::now();
-                        run.emplace(options_, command.pulsesPerFrame, started);
-                        if (!hangUpAt && byteBudget && *byteBudget == 0) {
-                            hangUpAt = started + kHangUpLinger;
-                        }
-                        if (!hangUpAt && options_.faults.hangUpAfterS) {
-                            hangUpAt = started + std::chrono::duration_cast<Clock::duration>(
-                                                     Seconds(*options_.faults.hangUpAfterS));
-                        }
-                    } else {
-                        ++calibrationRequests_;
-                        out.addFrame(calibrationFrame());
-                    }
-                }
-            }
+            readHost(link);
         }
         if ((events & POLLHUP) != 0) {
             // The host closed the port: the run is over and nobody is left to
             // receive what was still on its way.
-            run.reset();
-            out.clear();
-            parser.reset();
-            hostGone = true;
+            link.run.reset();
+            link.out.clear();
+            link.parser.reset();
+            link.hostGone = true;
             continue;
         }
         if ((events & POLLOUT) != 0 && sending) {
-            const std::size_t allowed =
-                byteBudget ? std::min<std::uint64_t>(*byteBudget, out.waiting()) : out.waiting();
-            const ssize_t n = ::write(masterFd_, out.next(), allowed);
-            if (n > 0) {
-                const auto count = static_cast<std::size_t>(n);
-                if (teeFd_ >= 0) {
-                    std::size_t teed = 0;
-                    while (teed < count) {
-                        const ssize_t t = ::write(teeFd_, out.next() + teed, count - teed);
-                        if (t <= 0) {
-                            std::perror("simulated box: tee");
-                            ::close(teeFd_);
-                            teeFd_ = -1;
-                            break;
-                        }
-                        teed += static_cast<std::size_t>(t);
-                    }
-                }
-                bytesSent_ += count;
-                framesSent_ += out.markWritten(count);
-                if (byteBudget) {
-                    *byteBudget -= count;
-                    if (*byteBudget == 0 && !hangUpAt) {
-                        hangUpAt = Clock::now() + kHangUpLinger;
-                    }
-                }
+            writeHost(link);
+        }
+    }
+}
+
+void SimulatedBox::readHost(Link& link) {
+    std::array<std::uint8_t, 256> input{};
+    for (;;) {
+        const ssize_t n = ::read(masterFd_, input.data(), input.size());
+        if (n <= 0) {
+            return;
+        }
+        for (const HostCommand& command :
+             link.parser.feed(input.data(), static_cast<std::size_t>(n))) {
+            if (command.kind != HostCommand::Kind::Start) {
+                ++calibrationRequests_;
+                link.out.addFrame(calibrationFrame());
+                continue;
             }
+            ++startCommands_;
+            pulsesPerFrame_ = command.pulsesPerFrame;
+            const auto started = Clock::now();
+            link.run.emplace(options_, command.pulsesPerFrame, started);
+            if (!link.hangUpAt && link.byteBudget && *link.byteBudget == 0) {
+                link.hangUpAt = started + kHangUpLinger;
+            }
+            if (!link.hangUpAt && options_.faults.hangUpAfterS) {
+                link.hangUpAt = started + std::chrono::duration_cast<Clock::duration>(
+                                              Seconds(*options_.faults.hangUpAfterS));
+            }
+        }
+    }
+}
+
+void SimulatedBox::writeHost(Link& link) {
+    const std::size_t allowed = link.byteBudget
+                                    ? std::min<std::uint64_t>(*link.byteBudget, link.out.waiting())
+                                    : link.out.waiting();
+    const ssize_t n = ::write(masterFd_, link.out.next(), allowed);
+    if (n <= 0) {
+        return;
+    }
+    const auto count = static_cast<std::size_t>(n);
+    if (teeFd_ >= 0) {
+        std::size_t teed = 0;
+        while (teed < count) {
+            const ssize_t t = ::write(teeFd_, link.out.next() + teed, count - teed);
+            if (t <= 0) {
+                std::perror("simulated box: tee");
+                ::close(teeFd_);
+                teeFd_ = -1;
+                break;
+            }
+            teed += static_cast<std::size_t>(t);
+        }
+    }
+    bytesSent_ += count;
+    framesSent_ += link.out.markWritten(count);
+    if (link.byteBudget) {
+        *link.byteBudget -= count;
+        if (*link.byteBudget == 0 && !link.hangUpAt) {
+            link.hangUpAt = Clock::now() + kHangUpLinger;
         }
     }
 }

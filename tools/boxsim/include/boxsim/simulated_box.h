@@ -51,7 +51,13 @@ public:
     void stop();
 
 private:
+    struct Link;  // what one turn of the box's loop hands the next
+
     void run();
+    // Takes the host's commands waiting on the line.
+    void readHost(Link& link);
+    // Writes what waits for the line, as much as it takes now.
+    void writeHost(Link& link);
     std::array<std::uint8_t, recording::kFrameSize> calibrationFrame();
 
     const BoxOptions options_;
