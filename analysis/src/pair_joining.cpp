@@ -337,19 +337,66 @@ std::optional<std::string> joinRefusal(const RunSpan& run, const RunSpan& piece)
     return std::nullopt;
 }
 
-std::optional<PairResult> joinPairs(std::vector<PairResult> pieces,
-                                    const chainage::ChainageTable& table, std::string& error) {
+namespace {
+
+// Why pieces cannot be joined at all (fewer than two, or one not
+// analysed), or none.
+std::optional<std::string> piecesRefusal(const std::vector<PairResult>& pieces) {
     if (pieces.size() < 2) {
-        error = "拼接至少需要两段测量";
-        return std::nullopt;
+        return "拼接至少需要两段测量";
     }
     for (const PairResult& piece : pieces) {
         if (piece.rails.empty() || !piece.rails.front().analysed() ||
             !piece.rails.front().hasInfo || piece.rails.front().distances.size() < 2) {
-            error = (piece.rails.empty() ? std::string("一段测量") : piece.rails.front().path) +
-                    " 未能分析，无法拼接";
-            return std::nullopt;
+            return (piece.rails.empty() ? std::string("一段测量") : piece.rails.front().path) +
+                   " 未能分析，无法拼接";
         }
+    }
+    return std::nullopt;
+}
+
+// How far `piece` lies from where its km-posts put it, by the overlap each
+// rail finds with the run so far: the trolley's, so one shift (the median)
+// for both rails. None when no rail finds its overlap.
+std::optional<double> trolleyShift(const std::vector<JoinedRail>& rails, const PairResult& piece,
+                                   bool forward) {
+    std::vector<double> offsets;
+    for (const JoinedRail& joined : rails) {
+        if (const auto offset =
+                overlapOffset(*joined.rail, *piece.rail(joined.rail->side), forward)) {
+            offsets.push_back(*offset);
+        }
+    }
+    if (offsets.empty()) {
+        return std::nullopt;
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets[offsets.size() / 2];
+}
+
+// A joined rail made whole: its arrays, its extent and digest, its judgement.
+void finishJoinedRail(JoinedRail& joined, const PairResult& run,
+                      const chainage::ChainageTable& table) {
+    RailResult& rail = *joined.rail;
+    rail.profile.assign(joined.profile);
+    for (std::size_t b = 0; b < 4; ++b) {
+        rail.bands[b].assign(joined.bands[b]);
+    }
+    const std::size_t n = rail.distances.size();
+    rail.info.startPosition = rail.distances.front();
+    rail.info.endPosition = rail.distances.back() + (rail.distances[n - 1] - rail.distances[n - 2]);
+    rail.recorded.reset();
+    rail.sha256 = joinedDigest(joined.digests);
+    judgeJoined(rail, run.gaps, run.thresholds, table);
+}
+
+}  // namespace
+
+std::optional<PairResult> joinPairs(std::vector<PairResult> pieces,
+                                    const chainage::ChainageTable& table, std::string& error) {
+    if (const auto refusal = piecesRefusal(pieces)) {
+        error = *refusal;
+        return std::nullopt;
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const PairResult& a, const PairResult& b) {
         return runSpanOf(a).startTime < runSpanOf(b).startTime;
@@ -381,20 +428,10 @@ std::optional<PairResult> joinPairs(std::vector<PairResult> pieces,
             error = piece.rails.front().path + "：" + *refusal + "，无法拼接";
             return std::nullopt;
         }
-        // The offsets both rails find are the trolley's: one shift.
-        std::vector<double> offsets;
-        for (const JoinedRail& joined : rails) {
-            if (const auto offset =
-                    overlapOffset(*joined.rail, *piece.rail(joined.rail->side), forward)) {
-                offsets.push_back(*offset);
-            }
-        }
+        const std::optional<double> shift = trolleyShift(rails, piece, forward);
         JoinedPiece placed{piece.rails.front().path, runSpanOf(piece).startTime, 0, 0, 0,
-                           !offsets.empty()};
-        if (!offsets.empty()) {
-            std::sort(offsets.begin(), offsets.end());
-            placed.shiftM = offsets[offsets.size() / 2];
-        }
+                           shift.has_value()};
+        placed.shiftM = shift.value_or(0.0);
         std::optional<std::pair<double, double>> kept;
         for (std::size_t r = 0; r < rails.size(); ++r) {
             RailResult& piecesRail = pieceRail(piece, rails[r].rail->side);
@@ -420,18 +457,7 @@ std::optional<PairResult> joinPairs(std::vector<PairResult> pieces,
     }
 
     for (JoinedRail& joined : rails) {
-        RailResult& rail = *joined.rail;
-        rail.profile.assign(joined.profile);
-        for (std::size_t b = 0; b < 4; ++b) {
-            rail.bands[b].assign(joined.bands[b]);
-        }
-        const std::size_t n = rail.distances.size();
-        rail.info.startPosition = rail.distances.front();
-        rail.info.endPosition =
-            rail.distances.back() + (rail.distances[n - 1] - rail.distances[n - 2]);
-        rail.recorded.reset();
-        rail.sha256 = joinedDigest(joined.digests);
-        judgeJoined(rail, run.gaps, run.thresholds, table);
+        finishJoinedRail(joined, run, table);
     }
     run.correction = {};
     run.chainage = table;
