@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "assessment/rail_assessment.h"
 #include "platform/gbk_text.h"
 #include "platform/json_writer.h"
 #include "recording/km_post.h"
@@ -310,46 +309,58 @@ void MessagePrinter::printAssessment() {
         passes = passes && band.run.passes;
     }
     if (json_) {
-        JsonWriter json;
-        json.beginObject()
-            .key("assessment")
-            .beginObject()
-            .textField("side", sideName(side_))
-            .key("passes")
-            .boolean(passes)
-            .field("allowedSharePercent", assess_->allowedSharePercent)
-            .field("grindLengthM", judged.grindLengthM)
-            .beginArray("bands");
-        for (std::size_t b = 0; b < 4; ++b) {
-            const assessment::BandAcceptance& run = judged.bands[b].run;
-            json.beginObject()
-                .textField("band", kBandNames[b])
-                .field("windowMm", run.windowMm)
-                .field("limitMm", run.limitMm)
-                .key("judged")
-                .boolean(run.judged)
-                .field("sharePercent", run.sharePercent)
-                .field("largestPeakToPeakMm", run.largestPeakToPeakMm)
-                .key("passes")
-                .boolean(run.passes)
-                .endObject();
-        }
-        json.endArray().beginArray("stretches");
-        for (const assessment::GrindStretch& stretch : judged.stretches) {
-            json.beginObject()
-                .textField("band", kBandNames[stretch.band])
-                .field("startM", stretch.startM)
-                .field("endM", stretch.endM)
-                .textField("start", sundrel::recording::kmPostText(stretch.startM))
-                .textField("end", sundrel::recording::kmPostText(stretch.endM))
-                .field("lengthM", stretch.lengthM)
-                .field("largestPeakToPeakMm", stretch.largestPeakToPeakMm)
-                .field("severity", stretch.severity)
-                .endObject();
-        }
-        json.endArray().endObject().endObject().writeTo(out_);
-        return;
+        printAssessmentJson(judged, passes);
+    } else {
+        printAssessmentText(judged, passes);
     }
+}
+
+void MessagePrinter::printAssessmentJson(const sundrel::assessment::RailAssessment& judged,
+                                         bool passes) {
+    namespace assessment = sundrel::assessment;
+    JsonWriter json;
+    json.beginObject()
+        .key("assessment")
+        .beginObject()
+        .textField("side", sideName(side_))
+        .key("passes")
+        .boolean(passes)
+        .field("allowedSharePercent", assess_->allowedSharePercent)
+        .field("grindLengthM", judged.grindLengthM)
+        .beginArray("bands");
+    for (std::size_t b = 0; b < 4; ++b) {
+        const assessment::BandAcceptance& run = judged.bands[b].run;
+        json.beginObject()
+            .textField("band", kBandNames[b])
+            .field("windowMm", run.windowMm)
+            .field("limitMm", run.limitMm)
+            .key("judged")
+            .boolean(run.judged)
+            .field("sharePercent", run.sharePercent)
+            .field("largestPeakToPeakMm", run.largestPeakToPeakMm)
+            .key("passes")
+            .boolean(run.passes)
+            .endObject();
+    }
+    json.endArray().beginArray("stretches");
+    for (const assessment::GrindStretch& stretch : judged.stretches) {
+        json.beginObject()
+            .textField("band", kBandNames[stretch.band])
+            .field("startM", stretch.startM)
+            .field("endM", stretch.endM)
+            .textField("start", sundrel::recording::kmPostText(stretch.startM))
+            .textField("end", sundrel::recording::kmPostText(stretch.endM))
+            .field("lengthM", stretch.lengthM)
+            .field("largestPeakToPeakMm", stretch.largestPeakToPeakMm)
+            .field("severity", stretch.severity)
+            .endObject();
+    }
+    json.endArray().endObject().endObject().writeTo(out_);
+}
+
+void MessagePrinter::printAssessmentText(const sundrel::assessment::RailAssessment& judged,
+                                         bool passes) {
+    namespace assessment = sundrel::assessment;
     std::fprintf(out_, "  Acceptance:  %s (at most %.1f %% of the rail over a band's limit)\n",
                  passes ? "passes" : "fails", assess_->allowedSharePercent);
     std::fprintf(out_, "    %-12s %10s %9s %9s %12s  %s\n", "band", "window mm", "limit mm",

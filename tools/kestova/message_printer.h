@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assessment/band_acceptance.h"
+#include "assessment/rail_assessment.h"
 #include "kestova/kestova.h"
 
 namespace kestova::cli {
@@ -32,6 +33,8 @@ private:
     void keepSignals(const PanelMessage& message, intptr_t lparam);
     void printSummary(const std::string& path, int result);
     void printAssessment();
+    void printAssessmentJson(const sundrel::assessment::RailAssessment& judged, bool passes);
+    void printAssessmentText(const sundrel::assessment::RailAssessment& judged, bool passes);
 
     std::FILE* out_;
     bool json_;
