@@ -192,8 +192,9 @@ bool parseKmPostOption(const std::string& arg, options::ArgumentCursor& args, Op
     return true;
 }
 
-// The options; OptionError on bad usage, UsageAsked for the usage.
-Options parse(options::ArgumentCursor args) {
+// The options as given, each checked alone; OptionError on bad usage,
+// UsageAsked for the usage.
+Options readOptions(options::ArgumentCursor args) {
     Options options;
     while (!args.done()) {
         const std::string& arg = args.next();
@@ -244,11 +245,18 @@ Options parse(options::ArgumentCursor args) {
             options.inputs.push_back(arg);
         }
     }
+    return options;
+}
+
+// The options taken together: OptionError for those that do not go
+// together; the acceptance sheet's request and the recording to correct
+// filled in.
+void checkTogether(Options& options) {
     if (options.chainageLine) {
         if (!options.inputs.empty() || options.store || options.correct) {
             throw options::OptionError("--chainage takes no recording");
         }
-        return options;
+        return;
     }
     if (!options.chainageImport.empty()) {
         throw options::OptionError("--import goes with --chainage");
@@ -280,7 +288,7 @@ Options parse(options::ArgumentCursor args) {
         sheet.json = options.json;
         sheet.pdf = options.pdf;
         sheet.workbook = options.output;
-        return options;
+        return;
     }
     if (options.sheetFrom || options.sheetTo || !options.sheetRequest.people.unit.empty() ||
         !options.sheetRequest.people.crew.empty() ||
@@ -298,6 +306,12 @@ Options parse(options::ArgumentCursor args) {
     if (!options.store && options.jobs != 1) {
         throw options::OptionError("--jobs goes with --store");
     }
+}
+
+// The options; OptionError on bad usage, UsageAsked for the usage.
+Options parse(options::ArgumentCursor args) {
+    Options options = readOptions(std::move(args));
+    checkTogether(options);
     return options;
 }
 
