@@ -257,6 +257,29 @@ void ChartRenderer::paint(const ChartModel& chart, QPainter& painter, const QRec
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
+    paintFrame(painter, chart, layout, bounds);
+    const QRectF& plot = layout.plot;
+    if (layout.canPlot()) {
+        paintGrid(painter, chart, layout);
+        paintSeries(painter, chart, layout);
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(chart.borderColor(), 1.0));
+    painter.drawRect(
+        QRectF(plot.left() + 0.5, plot.top() + 0.5, plot.width() - 1.0, plot.height() - 1.0));
+    for (const auto& axis : layout.axes) {
+        if (axis && axis->axis->isVisible()) {
+            paintAxis(painter, layout, *axis);
+        }
+    }
+    paintLegend(painter, chart, layout);
+    painter.restore();
+}
+
+void ChartRenderer::paintFrame(QPainter& painter, const ChartModel& chart,
+                               const ChartLayout& layout, const QRect& bounds) {
     if (chart.hasBackgroundGradient()) {
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
         gradient.setColorAt(0.0, Qt::white);
@@ -276,67 +299,56 @@ void ChartRenderer::paint(const ChartModel& chart, QPainter& painter, const QRec
                              title.lines().at(static_cast<qsizetype>(i)));
         }
     }
+}
 
+void ChartRenderer::paintGrid(QPainter& painter, const ChartModel& chart,
+                              const ChartLayout& layout) {
     const QRectF& plot = layout.plot;
-    if (layout.canPlot()) {
-        for (const auto& axis : layout.axes) {
-            if (!axis || !axis->axis->isVisible() || !axis->axis->isGridVisible()) {
-                continue;
-            }
-            // Solid one-pixel lines, filled: far cheaper than dotted strokes.
-            const QColor color = gridColor(axis->axis->color(), chart.backgroundColor());
-            for (const ChartTick& tick : axis->ticks.ticks) {
-                const double at = std::floor(axis->scale.toScreen(tick.value));
-                if (axis->scale.horizontal && at > plot.left() && at < plot.right() - 1) {
-                    painter.fillRect(QRectF(at, plot.top(), 1.0, plot.height()), color);
-                } else if (!axis->scale.horizontal && at > plot.top() && at < plot.bottom() - 1) {
-                    painter.fillRect(QRectF(plot.left(), at, plot.width(), 1.0), color);
-                }
-            }
-        }
-
-        painter.save();
-        painter.setClipRect(plot, Qt::IntersectClip);
-        for (std::size_t i = 0; i < chart.seriesCount(); ++i) {
-            const CChartXYSerie& serie = *chart.serie(i);
-            if (!serie.isVisible() || serie.pointCount() == 0) {
-                continue;
-            }
-            for (const bool shadow : {true, false}) {
-                if (shadow && !serie.hasShadow()) {
-                    continue;
-                }
-                const QPointF offset = shadow ? kShadowOffset : QPointF();
-                switch (serie.kind()) {
-                    case ChartSerieKind::Line:
-                        paintLine(painter, layout, static_cast<const CChartLineSerie&>(serie),
-                                  offset);
-                        break;
-                    case ChartSerieKind::Points:
-                        paintPoints(painter, layout, static_cast<const CChartPointsSerie&>(serie),
-                                    offset);
-                        break;
-                    case ChartSerieKind::Bar:
-                        paintBars(painter, layout, static_cast<const CChartBarSerie&>(serie),
-                                  offset);
-                        break;
-                }
-            }
-        }
-        painter.restore();
-    }
-
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(chart.borderColor(), 1.0));
-    painter.drawRect(
-        QRectF(plot.left() + 0.5, plot.top() + 0.5, plot.width() - 1.0, plot.height() - 1.0));
     for (const auto& axis : layout.axes) {
-        if (axis && axis->axis->isVisible()) {
-            paintAxis(painter, layout, *axis);
+        if (!axis || !axis->axis->isVisible() || !axis->axis->isGridVisible()) {
+            continue;
+        }
+        // Solid one-pixel lines, filled: far cheaper than dotted strokes.
+        const QColor color = gridColor(axis->axis->color(), chart.backgroundColor());
+        for (const ChartTick& tick : axis->ticks.ticks) {
+            const double at = std::floor(axis->scale.toScreen(tick.value));
+            if (axis->scale.horizontal && at > plot.left() && at < plot.right() - 1) {
+                painter.fillRect(QRectF(at, plot.top(), 1.0, plot.height()), color);
+            } else if (!axis->scale.horizontal && at > plot.top() && at < plot.bottom() - 1) {
+                painter.fillRect(QRectF(plot.left(), at, plot.width(), 1.0), color);
+            }
         }
     }
-    paintLegend(painter, chart, layout);
+}
+
+void ChartRenderer::paintSeries(QPainter& painter, const ChartModel& chart,
+                                const ChartLayout& layout) {
+    painter.save();
+    painter.setClipRect(layout.plot, Qt::IntersectClip);
+    for (std::size_t i = 0; i < chart.seriesCount(); ++i) {
+        const CChartXYSerie& serie = *chart.serie(i);
+        if (!serie.isVisible() || serie.pointCount() == 0) {
+            continue;
+        }
+        for (const bool shadow : {true, false}) {
+            if (shadow && !serie.hasShadow()) {
+                continue;
+            }
+            const QPointF offset = shadow ? kShadowOffset : QPointF();
+            switch (serie.kind()) {
+                case ChartSerieKind::Line:
+                    paintLine(painter, layout, static_cast<const CChartLineSerie&>(serie), offset);
+                    break;
+                case ChartSerieKind::Points:
+                    paintPoints(painter, layout, static_cast<const CChartPointsSerie&>(serie),
+                                offset);
+                    break;
+                case ChartSerieKind::Bar:
+                    paintBars(painter, layout, static_cast<const CChartBarSerie&>(serie), offset);
+                    break;
+            }
+        }
+    }
     painter.restore();
 }
 

@@ -49,6 +49,12 @@ public:
     QImage render(const ChartModel& chart, QSize size);
 
 private:
+    // The background, the edge and the title.
+    void paintFrame(QPainter& painter, const ChartModel& chart, const ChartLayout& layout,
+                    const QRect& bounds);
+    void paintGrid(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
+    // Every visible series, its shadow first, clipped to the plot.
+    void paintSeries(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
     void paintLine(QPainter& painter, const ChartLayout& layout, const CChartLineSerie& serie,
                    QPointF shadowOffset);
     void paintPoints(QPainter& painter, const ChartLayout& layout, const CChartPointsSerie& serie,
