@@ -176,5 +176,38 @@ TEST_F(WebServerTest, OversizeAndMalformedRequestsAreRefusedOnTheWire) {
     EXPECT_EQ(statuses, (std::vector<int>{431, 413, 400, 404, 200}));
 }
 
+// Clients that hang up as soon as they have asked leave pages being made for
+// nobody: their answers are dropped, and the next client is answered.
+TEST_F(WebServerTest, ClientsThatLeaveBeforeTheirPageHoldNobodyUp) {
+    const quint16 port = server_->port();
+    std::atomic<bool> done{false};
+    std::atomic<int> lastStatus{0};
+    std::thread clients([&] {
+        for (int k = 0; k < 30; ++k) {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const std::string request =
+                    k % 2 == 0 ? "GET / HTTP/1.1\r\n\r\n" : "GET /plan HTTP/1.1\r\n\r\n";
+                (void)::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+            }
+            ::close(s);
+        }
+        lastStatus = statusOf(askServer(port, "GET /plan HTTP/1.1\r\n\r\n"));
+        done = true;
+    });
+    serveUntil(done, std::chrono::seconds(30));
+    clients.join();
+    EXPECT_EQ(lastStatus.load(), 200);
+    // The pages made for those who left reach the event loop's thread and go.
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 }  // namespace
 }  // namespace sundrel::web
