@@ -43,8 +43,8 @@ endfunction()
 # Debug type otherwise leaves them at -O0: the engine's tests ran three
 # times as long there (47 s against 15 s under ASan), and -O1 keeps the
 # sanitizers' reports readable. The rest stays at -O0, cheaper to compile.
-# Under ThreadSanitizer the timing stays as it was: the uninstrumented Qt
-# thread pool's hand-overs then race in its eyes.
+# The ThreadSanitizer build, which runs only the concurrency tests, keeps
+# every library at -O0.
 function(sundrel_optimise_when_sanitized target)
     if(SUNDREL_SANITIZE MATCHES "address")
         target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O1>)

@@ -8,8 +8,9 @@
 namespace sundrel::platform {
 
 WorkQueue::WorkQueue(std::size_t workers) {
-    workers_.reserve(std::max<std::size_t>(workers, 1));
-    for (std::size_t w = 0; w < std::max<std::size_t>(workers, 1); ++w) {
+    workers = std::max<std::size_t>(workers, 1);
+    workers_.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) {
         workers_.emplace_back([this] { run(); });
     }
 }

@@ -57,20 +57,13 @@ void AnalysisWorkspace::submit(const QString& what, std::function<void()> work) 
 void AnalysisWorkspace::deliver(std::function<void()> delivery) {
     // The delivery passes under a lock of ours; Qt's queue only wakes the
     // workspace's thread (its own locks are invisible to the thread checker).
-    {
-        const std::lock_guard lock(deliveriesMutex_);
-        deliveries_.push_back(std::move(delivery));
+    if (deliveries_.put(std::move(delivery))) {
+        QMetaObject::invokeMethod(this, &AnalysisWorkspace::takeDeliveries, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(this, &AnalysisWorkspace::takeDeliveries, Qt::QueuedConnection);
 }
 
 void AnalysisWorkspace::takeDeliveries() {
-    std::deque<std::function<void()>> taken;
-    {
-        const std::lock_guard lock(deliveriesMutex_);
-        taken.swap(deliveries_);
-    }
-    for (std::function<void()>& delivery : taken) {
+    for (std::function<void()>& delivery : deliveries_.takeAll()) {
         delivery();
     }
 }

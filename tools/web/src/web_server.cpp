@@ -131,21 +131,14 @@ void WebServer::dispatch(Connection* connection) {
 }
 
 void WebServer::answer(std::uint64_t job, std::string bytes) {
-    {
-        const std::lock_guard lock(answersMutex_);
-        answers_.push_back({job, std::move(bytes)});
+    if (answers_.put({job, std::move(bytes)})) {
+        QMetaObject::invokeMethod(this, &WebServer::sendAnswers, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(this, &WebServer::sendAnswers, Qt::QueuedConnection);
 }
 
 // Written from the event loop's thread, to the clients still there.
 void WebServer::sendAnswers() {
-    std::deque<Answer> taken;
-    {
-        const std::lock_guard lock(answersMutex_);
-        taken.swap(answers_);
-    }
-    for (const Answer& made : taken) {
+    for (const Answer& made : answers_.takeAll()) {
         const auto waiting = waiting_.find(made.job);
         if (waiting == waiting_.end()) {
             continue;

@@ -7,11 +7,11 @@
 #include <QTcpServer>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "platform/mailbox.h"
 
 namespace sundrel::platform {
 class WorkQueue;
@@ -75,8 +75,7 @@ private:
     // Pages made, passed back under a lock of ours: Qt's queue only wakes
     // the event loop's thread (its own locks are invisible to the thread
     // checker).
-    std::mutex answersMutex_;
-    std::deque<Answer> answers_;
+    platform::Mailbox<Answer> answers_;
     // Last: its workers end first, before what their pages use.
     std::unique_ptr<platform::WorkQueue> workers_;
 };

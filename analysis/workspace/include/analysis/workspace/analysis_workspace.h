@@ -4,10 +4,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "analysis/pair_analysis.h"
 #include "assessment/band_acceptance.h"
 #include "assessment/rail_assessment.h"
+#include "platform/mailbox.h"
 #include "runs/grinding_plan.h"
 #include "runs/run_comparison.h"
 #include "runs/run_library.h"
@@ -168,8 +167,7 @@ private:
     std::optional<AnalyseRequest> lastRequest_;
 
     // From the worker to the window thread.
-    std::mutex deliveriesMutex_;
-    std::deque<std::function<void()>> deliveries_;
+    platform::Mailbox<std::function<void()>> deliveries_;
 
     // Worker thread only.
     PairAnalysis analysis_;  // keeps what its engine prepared for the last length
